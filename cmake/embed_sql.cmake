@@ -1,0 +1,16 @@
+# Writes a C++ file holding every sql/erp statement file as a string,
+# keyed by its file name (for example "order_header.pg.sql").
+file(GLOB files RELATIVE ${DIR} ${DIR}/*.mssql.sql ${DIR}/*.pg.sql)
+list(SORT files)
+set(body "// Generated from sql/erp; do not edit.\n#include \"db/erp_sql_files.h\"\n\nnamespace korvel::db {\n\nconst std::vector<SqlFile>& embedded_erp_sql_files() {\n  static const std::vector<SqlFile> files = {\n")
+foreach(f IN LISTS files)
+  file(READ ${DIR}/${f} content)
+  string(APPEND body "    {\"${f}\", R\"korvelsql(${content})korvelsql\"},\n")
+endforeach()
+string(APPEND body "  };\n  return files;\n}\n\n}  // namespace korvel::db\n")
+if(EXISTS ${OUT})
+  file(READ ${OUT} old)
+endif()
+if(NOT "${old}" STREQUAL "${body}")
+  file(WRITE ${OUT} "${body}")
+endif()

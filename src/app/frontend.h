@@ -1,0 +1,25 @@
+#pragma once
+// Hosting of the built single-page front-end: existing files are served as
+// they are, other page paths get index.html, and API paths without a route
+// get 404.
+#include "http/message.h"
+#include "http/router.h"
+
+#include <filesystem>
+
+namespace korvel::app {
+
+// UI_DIR when set, else the first existing of ../ui/dist and ./ui/dist,
+// else ../ui/dist.
+std::filesystem::path uiRootDir();
+
+void spaIndex(http::Request& req, http::Response& res);
+
+// Installs spaIndex as the router's not-found handler and for GET "/".
+void mountSPA(http::Router& router);
+
+// Serves one file with content type, Last-Modified, conditional and range
+// requests. Missing file: 404 "404 page not found".
+void serve_file(const http::Request& req, http::Response& res, const std::filesystem::path& file);
+
+}  // namespace korvel::app

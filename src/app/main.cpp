@@ -1,0 +1,3 @@
+#include "app/startup.h"
+
+int main() { return korvel::app::run_service(); }

@@ -1,0 +1,26 @@
+#pragma once
+// Every API route, declared once: path template, method, permission module
+// and action, and the handler. InitRoutes binds them in this order.
+#include "app/deps.h"
+#include "http/message.h"
+
+#include <span>
+#include <string_view>
+
+namespace korvel::app {
+
+using HandlerFactory = http::Handler (*)(const AppDeps&);
+
+struct RouteRow {
+  std::string_view path;
+  std::string_view method;
+  std::string_view module;
+  std::string_view action;
+  std::string_view handler_name;
+  HandlerFactory make;  // nullptr: not built yet, answers 501
+  bool is_public = false;  // login and refresh: no bearer or permission chain
+};
+
+std::span<const RouteRow> route_table();
+
+}  // namespace korvel::app

@@ -1,0 +1,145 @@
+#include "app/startup.h"
+
+#include "app/deps.h"
+#include "app/env_files.h"
+#include "app/log.h"
+#include "app/routes.h"
+#include "app/settings.h"
+#include "auditlog/activity_log.h"
+#include "auditlog/request_logger.h"
+#include "auth/bearer.h"
+#include "db/erp.h"
+#include "db/pg.h"
+#include "http/cors.h"
+#include "http/server.h"
+
+#include <csignal>
+#include <filesystem>
+
+namespace korvel::app {
+namespace {
+
+[[noreturn]] void fatal(const std::string& line) {
+  logging::line(line);
+  std::exit(1);
+}
+
+std::shared_ptr<db::ErpDb> ConnectMSSQL() {
+  std::string url = env("MSSQL_CONN");
+  std::shared_ptr<db::ErpDb> erp;
+  try {
+    // An empty setting must never fall back to some default server.
+    if (url.empty()) throw db::DbError("MSSQL_CONN is empty");
+    erp = db::open_erp(url);
+  } catch (const std::exception& e) {
+    fatal(std::string("MSSQL bağlantı hatası:") + e.what());
+  }
+  try {
+    erp->ping();
+  } catch (const std::exception& e) {
+    fatal(std::string("MSSQL erişilemiyor:") + e.what());
+  }
+  logging::out("✅ MSSQL bağlantısı başarılı!");
+  return erp;
+}
+
+std::shared_ptr<db::PgPool> ConnectPostgres() {
+  std::string conninfo = env("POSTGRES_CONN");
+  std::shared_ptr<db::PgPool> pool;
+  try {
+    if (conninfo.empty()) throw db::DbError("POSTGRES_CONN is empty");
+    pool = db::PgPool::open(conninfo, db::app_pool_options());
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("PostgreSQL bağlantı hatası: ") + e.what());
+  }
+  try {
+    pool->ping();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("PostgreSQL erişilemiyor: ") + e.what());
+  }
+  logging::line("✅ PostgreSQL bağlantısı başarılı!");
+  return pool;
+}
+
+void DebugListUsers(db::PgPool& pool) {
+  db::ResultSet rows;
+  try {
+    rows = pool.query("SELECT id, code FROM dfusr ORDER BY id LIMIT 10");
+  } catch (const std::exception& e) {
+    logging::out(std::string("❌ [DEBUG] Listeleme hatası: ") + e.what());
+    return;
+  }
+  logging::out("📋 [DEBUG] İlk 10 kullanıcı:");
+  for (const auto& row : rows.rows) {
+    try {
+      logging::outf(" - {} : {}", row.int64(0), row.text(1));
+    } catch (const std::exception&) {
+      // a row that cannot be read is skipped
+    }
+  }
+}
+
+}  // namespace
+
+int run_service() {
+  // Signals are taken by sigwait below, so every thread started from here
+  // on inherits the blocked mask.
+  sigset_t stop_signals;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  logging::line("🔥🔥🔥 KORVEL BACKEND STARTED — LOGIN ROUTE SHOULD EXIST 🔥🔥🔥");
+  if (!load_env_files(std::filesystem::current_path())) logging::line("⚠️ .env / mail.env bulunamadı");
+
+  if (env("JWT_SECRET").size() < 10) fatal("❌ JWT_SECRET tanımlı değil veya çok kısa (min 10 karakter)");
+  logging::line("🔐 JWT_SECRET yüklendi");
+
+  AppDeps deps;
+  deps.erp = ConnectMSSQL();
+  try {
+    deps.pg = ConnectPostgres();
+  } catch (const std::exception& e) {
+    fatal(std::string("❌ PostgreSQL bağlantı hatası: ") + e.what());
+  }
+
+  auditlog::Init(deps.pg, 1000);
+  logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
+
+  DebugListUsers(*deps.pg);
+
+  http::ServerOptions options;
+  try {
+    options = server_options_from_env();
+  } catch (const std::exception& e) {
+    fatal(e.what());
+  }
+
+  auto router = InitRoutes(deps);
+  http::Handler pipeline = [router](http::Request& req, http::Response& res) { router->serve(req, res); };
+  pipeline = auditlog::RequestLogger(std::move(pipeline));
+  pipeline = auth::GlobalAuthMiddleware(std::move(pipeline));
+  pipeline = http::enableCORS()(std::move(pipeline));
+
+  logging::logf("✅ Server çalışıyor: http://localhost:{}", options.port);
+  http::Server server(options, pipeline);
+  try {
+    server.start();
+  } catch (const std::exception& e) {
+    fatal(e.what());
+  }
+
+  int sig = 0;
+  sigwait(&stop_signals, &sig);
+  auto grace = std::chrono::seconds(shutdown_grace_seconds());
+  logging::logf("🛑 {} alındı, sunucu durduruluyor", sig == SIGTERM ? "SIGTERM" : "SIGINT");
+  server.stop(grace);
+  size_t lost = auditlog::Shutdown(grace);
+  if (lost > 0) logging::logf("⚠️ auditlog: {} kayıt yazılamadı", lost);
+  else logging::line("✅ auditlog kuyruğu yazıldı");
+  return 0;
+}
+
+}  // namespace korvel::app

@@ -1,0 +1,189 @@
+#include "auditlog/activity_log.h"
+
+#include "app/log.h"
+#include "db/pg.h"
+
+#include <openssl/evp.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace korvel::auditlog {
+namespace {
+
+struct Queue {
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<ActivityLog> items;
+  size_t capacity = 0;
+  bool stopping = false;
+  bool busy = false;  // the worker holds an entry it has not finished
+  std::shared_ptr<db::PgPool> pool;
+};
+
+// The queue lives for the whole process; it is created by Init.
+Queue* g_queue = nullptr;
+std::mutex g_init_mutex;
+
+constexpr const char* kInsert =
+    "INSERT INTO mk_user_activity_log (log_id, dfusr_id, username, role_code, action_type, action_category, "
+    "action_target, description, ip_address, user_agent, session_id, request_started_at, request_finished_at, "
+    "duration_ms, http_status, is_success, error_message, target_dfusr_id, target_username, change_before, "
+    "change_after, created_at, user_id) VALUES (gen_random_uuid(), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
+    "$12, $13, $14, $15, $16, $17, $18, $19, $20, now(), $21)";
+
+db::Param id_or_null(int64_t id) { return id > 0 ? db::Param::i64(id) : db::Param::null(); }
+db::Param text_or_null(const std::string& s) { return s.empty() ? db::Param::null() : db::Param::str(s); }
+db::Param time_or_null(const std::optional<TimePoint>& t) {
+  return t ? db::Param::time(format_timestamptz(*t)) : db::Param::null();
+}
+std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
+
+void worker(Queue* q) {
+  logging::line("🟢 auditlog worker STARTED");
+  while (true) {
+    ActivityLog entry;
+    {
+      std::unique_lock lock(q->mutex);
+      q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
+      if (q->items.empty()) return;  // stopping and drained
+      entry = std::move(q->items.front());
+      q->items.pop_front();
+      q->busy = true;
+    }
+    try {
+      InsertEntry(*q->pool, entry);
+    } catch (const std::exception& e) {
+      logging::line(std::string("❌ auditlog insert error: ") + e.what());
+    }
+    {
+      std::lock_guard lock(q->mutex);
+      q->busy = false;
+    }
+    q->changed.notify_all();
+  }
+}
+
+}  // namespace
+
+std::string format_timestamptz(TimePoint t) {
+  auto us = std::chrono::duration_cast<std::chrono::microseconds>(t.time_since_epoch()).count();
+  std::time_t secs = static_cast<std::time_t>(us / 1000000);
+  long frac = static_cast<long>(us % 1000000);
+  if (frac < 0) {
+    frac += 1000000;
+    --secs;
+  }
+  std::tm utc{};
+  gmtime_r(&secs, &utc);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &utc);
+  return fmt::format("{}.{:06d}+00", buf, frac);
+}
+
+void InsertEntry(db::PgPool& pool, const ActivityLog& e) {
+  db::Param dfusr = id_or_null(e.DfUsrID);
+  db::Param username = text_or_null(e.Username);
+  std::string role = e.RoleCode.empty() ? "public" : e.RoleCode;
+  db::Param target = id_or_null(e.TargetDfUsrID);
+  logging::logf("🧾 auditlog INSERT | actor_dfusr={} actor_user={} role={} {} {} target={}", printable(dfusr),
+                printable(username), role, e.ActionCategory, e.ActionTarget, printable(target));
+  auto json_or_null = [](const std::optional<std::string>& v) { return v ? db::Param::str(*v) : db::Param::null(); };
+  db::Params params{dfusr,
+                    username,
+                    db::Param::str(role),
+                    db::Param::str(e.ActionType),
+                    db::Param::str(e.ActionCategory),
+                    db::Param::str(e.ActionTarget),
+                    db::Param::str(e.Description),
+                    db::Param::str(e.IpAddress),
+                    db::Param::str(e.UserAgent),
+                    db::Param::str(e.SessionID),
+                    time_or_null(e.RequestStartedAt),
+                    time_or_null(e.RequestFinishedAt),
+                    e.DurationMs != 0 ? db::Param::i64(e.DurationMs) : db::Param::null(),
+                    e.HttpStatus != 0 ? db::Param::i64(e.HttpStatus) : db::Param::null(),
+                    db::Param::boolean(e.IsSuccess),
+                    db::Param::str(e.ErrorMessage),
+                    target,
+                    text_or_null(e.TargetUsername),
+                    json_or_null(e.ChangeBefore),
+                    json_or_null(e.ChangeAfter),
+                    text_or_null(e.UserID)};
+  pool.query(kInsert, params);
+}
+
+void Init(std::shared_ptr<db::PgPool> pool, size_t capacity) {
+  logging::logf("🟢 auditlog Init called, buffer: {}", capacity);
+  std::lock_guard lock(g_init_mutex);
+  auto* q = new Queue();  // lives until the process ends
+  q->capacity = capacity;
+  q->pool = std::move(pool);
+  g_queue = q;
+  std::thread(worker, q).detach();
+}
+
+void Write(ActivityLog entry) {
+  Queue* q = g_queue;
+  if (!q) return;
+  {
+    std::lock_guard lock(q->mutex);
+    if (q->stopping || q->items.size() >= q->capacity) return;  // dropped, never waits
+    q->items.push_back(std::move(entry));
+  }
+  q->changed.notify_all();
+}
+
+void Enqueue(const http::RequestContext&, ActivityLog entry) { Write(std::move(entry)); }
+
+void ForcePasswordChangeStarted(const http::RequestContext&, int64_t target_user_id, std::string reason) {
+  ActivityLog e;
+  e.UserID = IntUserIDToUUID(target_user_id);
+  e.ActionType = "force_password_change_started";
+  e.ActionCategory = "auth";
+  e.Description = "kullanıcı için zorunlu parola değişimi başlatıldı";
+  e.IsSuccess = true;
+  e.ErrorMessage = std::move(reason);
+  Write(std::move(e));
+}
+
+void ForcePasswordChangeCompleted(const http::RequestContext&, int64_t user_id, std::string source) {
+  ActivityLog e;
+  e.UserID = IntUserIDToUUID(user_id);
+  e.ActionType = "force_password_change_completed";
+  e.ActionCategory = "auth";
+  e.Description = "kullanıcı parolasını başarıyla güncelledi";
+  e.IsSuccess = true;
+  e.ErrorMessage = std::move(source);
+  Write(std::move(e));
+}
+
+std::string IntUserIDToUUID(int64_t id) {
+  if (id <= 0) return {};
+  std::string input = "korvel-user-" + std::to_string(id);
+  unsigned char digest[EVP_MAX_MD_SIZE];
+  unsigned int len = 0;
+  EVP_Digest(input.data(), input.size(), digest, &len, EVP_md5(), nullptr);
+  static constexpr char hex[] = "0123456789abcdef";
+  std::string out;
+  for (unsigned i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out.push_back('-');
+    out.push_back(hex[digest[i] >> 4]);
+    out.push_back(hex[digest[i] & 0xF]);
+  }
+  return out;
+}
+
+size_t Shutdown(std::chrono::milliseconds limit) {
+  Queue* q = g_queue;
+  if (!q) return 0;
+  std::unique_lock lock(q->mutex);
+  q->stopping = true;
+  q->changed.notify_all();
+  q->changed.wait_for(lock, limit, [&] { return q->items.empty() && !q->busy; });
+  return q->items.size() + (q->busy ? 1 : 0);
+}
+
+}  // namespace korvel::auditlog

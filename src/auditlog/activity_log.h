@@ -1,0 +1,69 @@
+#pragma once
+// The activity log: producers put entries on a bounded queue without ever
+// waiting; one background worker inserts them into mk_user_activity_log.
+// A full queue drops entries rather than slowing a request down.
+#include "http/message.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace korvel::db {
+class PgPool;
+}
+
+namespace korvel::auditlog {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+struct ActivityLog {
+  std::string UserID;  // IntUserIDToUUID text of the user concerned, or empty
+  int64_t DfUsrID = 0;
+  std::string Username;
+  std::string RoleCode;
+  std::string ActionType;
+  std::string ActionCategory;
+  std::string ActionTarget;
+  std::string Description;
+  std::string IpAddress;
+  std::string UserAgent;
+  std::string SessionID;
+  std::optional<TimePoint> RequestStartedAt;
+  std::optional<TimePoint> RequestFinishedAt;
+  int64_t DurationMs = 0;
+  int HttpStatus = 0;
+  bool IsSuccess = false;
+  std::string ErrorMessage;
+  int64_t TargetDfUsrID = 0;
+  std::string TargetUsername;
+  // Change images as serialised JSON; nullopt is stored as NULL.
+  std::optional<std::string> ChangeBefore;
+  std::optional<std::string> ChangeAfter;
+};
+
+// Starts the worker over pool with a queue of the given capacity.
+void Init(std::shared_ptr<db::PgPool> pool, size_t capacity);
+// Puts the entry on the queue when there is room; never waits.
+void Enqueue(const http::RequestContext& ctx, ActivityLog entry);
+void Write(ActivityLog entry);
+
+void ForcePasswordChangeStarted(const http::RequestContext& ctx, int64_t target_user_id, std::string reason);
+void ForcePasswordChangeCompleted(const http::RequestContext& ctx, int64_t user_id, std::string source);
+
+// A stable UUID-shaped text for an integer user id ("" for id <= 0).
+std::string IntUserIDToUUID(int64_t id);
+
+// Orderly stop: refuses new entries, lets the worker write what is queued
+// and waits for it at most `limit`. Returns the number of entries left
+// unwritten (0 when everything was stored).
+size_t Shutdown(std::chrono::milliseconds limit);
+
+// The insert of one entry (exposed for tests); throws db::DbError.
+void InsertEntry(db::PgPool& pool, const ActivityLog& entry);
+
+// Timestamp text for a timestamptz parameter, in UTC with microseconds.
+std::string format_timestamptz(TimePoint t);
+
+}  // namespace korvel::auditlog

@@ -1,0 +1,20 @@
+#pragma once
+// The bearer checks: GlobalAuthMiddleware in front of the router (public
+// path prefixes pass without a token) and AuthMiddleware on every
+// protected route.
+#include "http/message.h"
+
+#include <array>
+#include <string_view>
+
+namespace korvel::auth {
+
+inline constexpr std::array<std::string_view, 4> kPublicPaths = {
+    "/api/auth/login", "/api/auth/refresh", "/api/password/forgot", "/api/password/reset"};
+
+bool is_public_path(std::string_view path);
+
+http::Handler GlobalAuthMiddleware(http::Handler next);
+http::Handler AuthMiddleware(http::Handler next);
+
+}  // namespace korvel::auth

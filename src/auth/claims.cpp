@@ -1,0 +1,70 @@
+#include "auth/claims.h"
+
+#include "json/writer.h"
+#include "users/mk_user.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace korvel::auth {
+
+bool Claims::IsAdmin() const {
+  std::string code = RoleCode;
+  auto not_space = [](unsigned char ch) { return !std::isspace(ch); };
+  code.erase(code.begin(), std::find_if(code.begin(), code.end(), not_space));
+  code.erase(std::find_if(code.rbegin(), code.rend(), not_space).base(), code.end());
+  for (auto& ch : code) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return code == "admin";
+}
+
+Claims BuildClaimsFromUser(const users::MkUser& user, std::chrono::seconds lifetime) {
+  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  Claims c;
+  c.ID = user.ID;
+  c.Username = user.Username;
+  c.RoleID = user.RoleID;
+  c.RoleCode = user.RoleCode;
+  c.DepartmentCodes = user.DepartmentCodes;
+  c.V3Username = user.V3Username;
+  c.V3UserGroup = user.V3UserGroup;
+  c.SessionID = user.SessionID;
+  c.ForcePasswordChange = user.ForcePasswordChange;
+  c.Issuer = "korvel";
+  c.Subject = user.Username;
+  c.IssuedAt = now;
+  c.NotBefore = now;
+  c.ExpiresAt = now + lifetime.count();
+  return c;
+}
+
+std::string ClaimsToJson(const Claims& c) {
+  json::Writer w;
+  w.begin_object();
+  w.key("id").integer(c.ID);
+  w.key("username").string(c.Username);
+  w.key("role_id").integer(c.RoleID);
+  w.key("role_code").string(c.RoleCode);
+  w.key("department_codes").strings(c.DepartmentCodes);
+  w.key("v3_username").string(c.V3Username);
+  w.key("v3_usergroup").string(c.V3UserGroup);
+  w.key("session_id").string(c.SessionID);
+  w.key("force_password_change").boolean(c.ForcePasswordChange);
+  if (!c.Issuer.empty()) w.key("iss").string(c.Issuer);
+  if (!c.Subject.empty()) w.key("sub").string(c.Subject);
+  if (!c.Audience.empty()) {
+    if (c.Audience.size() == 1) w.key("aud").string(c.Audience.front());
+    else w.key("aud").strings(c.Audience);
+  }
+  if (c.ExpiresAt) w.key("exp").integer(*c.ExpiresAt);
+  if (c.NotBefore) w.key("nbf").integer(*c.NotBefore);
+  if (c.IssuedAt) w.key("iat").integer(*c.IssuedAt);
+  if (!c.ID_jti.empty()) w.key("jti").string(c.ID_jti);
+  w.end_object();
+  return w.text();
+}
+
+void WithClaims(http::RequestContext& ctx, std::shared_ptr<const Claims> claims) { ctx.claims = std::move(claims); }
+
+const Claims* GetClaimsFromContext(const http::RequestContext& ctx) { return ctx.claims.get(); }
+
+}  // namespace korvel::auth

@@ -1,0 +1,59 @@
+#pragma once
+// The ERP database behind one interface with two adapters: SQL Server
+// through ODBC (the company installation) and a PostgreSQL stand-in for
+// development and tests, chosen by the scheme of MSSQL_CONN.
+//
+// Every ERP statement exists twice, sql/erp/<name>.mssql.sql and
+// sql/erp/<name>.pg.sql; each adapter runs its own dialect's text with the
+// same parameter list (positional @p1... / $1..., or named @Name variables
+// mapped to $n in order of first appearance).
+#include "db/param.h"
+#include "db/result.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace korvel::db {
+
+// The two texts of one statement. Placeholders such as {{PIYASA_FILTER}}
+// are replaced with fragments built by the code (never with request input).
+struct ErpStatement {
+  std::string name;
+  std::string mssql;
+  std::string pg;
+
+  ErpStatement splice(std::string_view placeholder, std::string_view fragment) const;
+};
+
+// Looks a statement pair up by name; throws DbError when either half is missing.
+const ErpStatement& erp_statement(std::string_view name);
+
+enum class ErpDialect { SqlServer, Postgres };
+
+class ErpTx {
+ public:
+  virtual ~ErpTx() = default;
+  virtual ResultSet query(const ErpStatement& stmt, const Params& params) = 0;
+  virtual void commit() = 0;
+  virtual void rollback() = 0;
+};
+
+class ErpDb {
+ public:
+  virtual ~ErpDb() = default;
+  virtual ErpDialect dialect() const = 0;
+  virtual void ping() = 0;
+  // Runs one statement (or batch); returns the first result set that has
+  // columns, or the affected-row count. timeout 0 means none.
+  virtual ResultSet query(const ErpStatement& stmt, const Params& params,
+                          std::chrono::seconds timeout = std::chrono::seconds{0}) = 0;
+  virtual std::unique_ptr<ErpTx> begin() = 0;
+};
+
+// Opens the adapter MSSQL_CONN names: "sqlserver://..." or "postgresql://..."
+// (also "postgres://"). Connects lazily; call ping(). Throws DbError.
+std::shared_ptr<ErpDb> open_erp(const std::string& url);
+
+}  // namespace korvel::db

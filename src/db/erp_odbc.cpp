@@ -1,0 +1,403 @@
+#include "db/erp_odbc.h"
+
+#include "app/env_files.h"
+#include "http/message.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <fmt/format.h>
+
+#include <cstring>
+
+namespace korvel::db {
+namespace {
+
+// ODBC connection-string values in braces, with "}" doubled.
+std::string braced(std::string_view v) {
+  std::string out = "{";
+  for (char c : v) {
+    if (c == '}') out.push_back('}');
+    out.push_back(c);
+  }
+  out.push_back('}');
+  return out;
+}
+
+std::string tsql_type(const Param& p) {
+  switch (p.kind) {
+    case Param::Kind::Int: return "bigint";
+    case Param::Kind::Float: return "float";
+    case Param::Kind::Bool: return "bit";
+    case Param::Kind::Time: return "datetime2";
+    default: return "nvarchar(max)";
+  }
+}
+
+std::u16string to_utf16(std::string_view s) {
+  std::u16string out;
+  for (size_t i = 0; i < s.size();) {
+    unsigned char c = s[i];
+    char32_t cp;
+    size_t len;
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else { cp = c & 0x07; len = 4; }
+    if (i + len > s.size()) { cp = 0xFFFD; len = s.size() - i; }
+    else for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      cp -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+  }
+  return out;
+}
+
+std::string to_utf8(const char16_t* s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) {
+    char32_t cp = s[i];
+    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    if (cp < 0x80) out.push_back(static_cast<char>(cp));
+    else if (cp < 0x800) {
+      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+  }
+  return out;
+}
+
+std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::string* state_out = nullptr) {
+  std::string out;
+  SQLCHAR state[6];
+  SQLINTEGER native = 0;
+  SQLCHAR text[1024];
+  SQLSMALLINT len = 0;
+  for (SQLSMALLINT i = 1; SQLGetDiagRec(type, handle, i, state, &native, text, sizeof text, &len) == SQL_SUCCESS; ++i) {
+    if (!out.empty()) out += "; ";
+    out += reinterpret_cast<char*>(text);
+    if (state_out && state_out->empty()) *state_out = reinterpret_cast<char*>(state);
+  }
+  return out.empty() ? "unknown ODBC error" : out;
+}
+
+void check(SQLRETURN rc, SQLSMALLINT type, SQLHANDLE handle, std::string_view what) {
+  if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return;
+  std::string state;
+  std::string msg = diagnostics(type, handle, &state);
+  throw DbError(fmt::format("mssql: {}: {}", what, msg), state);
+}
+
+SQLHENV shared_env() {
+  static SQLHENV env = [] {
+    SQLHENV e = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &e))) throw DbError("mssql: cannot allocate ODBC environment");
+    SQLSetEnvAttr(e, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    // Let the driver manager pool nothing: the service keeps its own pool.
+    return e;
+  }();
+  return env;
+}
+
+}  // namespace
+
+std::string odbc_connection_string(const std::string& url, const std::string& driver) {
+  constexpr std::string_view scheme = "sqlserver://";
+  if (!url.starts_with(scheme)) throw DbError("MSSQL_CONN: expected sqlserver://user:password@host:port?databaseName=...");
+  std::string_view rest = std::string_view(url).substr(scheme.size());
+  std::string_view query;
+  if (auto q = rest.find('?'); q != std::string_view::npos) {
+    query = rest.substr(q + 1);
+    rest = rest.substr(0, q);
+  }
+  std::string user, password;
+  if (auto at = rest.rfind('@'); at != std::string_view::npos) {
+    std::string_view info = rest.substr(0, at);
+    rest = rest.substr(at + 1);
+    auto colon = info.find(':');
+    auto u = http::percent_decode(info.substr(0, colon), false);
+    auto p = colon == std::string_view::npos ? std::optional<std::string>("") : http::percent_decode(info.substr(colon + 1), false);
+    if (!u || !p) throw DbError("MSSQL_CONN: malformed escape in user or password");
+    user = *u;
+    password = *p;
+  }
+  std::string_view hostport = rest, instance;
+  if (auto slash = rest.find('/'); slash != std::string_view::npos) {
+    hostport = rest.substr(0, slash);
+    instance = rest.substr(slash + 1);
+  }
+  std::string host(hostport), port = "1433";
+  if (auto colon = hostport.rfind(':'); colon != std::string_view::npos) {
+    host = std::string(hostport.substr(0, colon));
+    port = std::string(hostport.substr(colon + 1));
+    if (port.empty() || port.find_first_not_of("0123456789") != std::string::npos)
+      throw DbError("MSSQL_CONN: the port must be a number");
+  }
+  if (host.empty()) throw DbError("MSSQL_CONN: no host");
+
+  std::string database, encrypt;
+  for (auto& [k, v] : http::parse_query(query)) {
+    std::string key = k;
+    for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    if (key == "databasename" || key == "database") database = v;
+    else if (key == "encrypt") encrypt = v;
+  }
+
+  std::string cs = fmt::format("Driver={};Server={};", braced(driver), braced(host));
+  if (instance.empty()) cs += fmt::format("Port={};", port);
+  else cs += fmt::format("Instance={};", braced(instance));
+  if (!database.empty()) cs += fmt::format("Database={};", braced(database));
+  cs += fmt::format("UID={};PWD={};", braced(user), braced(password));
+  cs += "TDS_Version=7.4;ClientCharset=UTF-8;";
+  if (encrypt == "true" || encrypt == "strict") cs += "Encryption=require;";
+  else if (encrypt == "false" || encrypt == "disable") cs += "Encryption=off;";
+  return cs;
+}
+
+std::string sp_executesql_call(const std::string& tsql, const Params& params) {
+  if (params.empty()) return tsql;
+  std::string quoted;
+  quoted.reserve(tsql.size() + 16);
+  for (char c : tsql) {
+    if (c == '\'') quoted.push_back('\'');
+    quoted.push_back(c);
+  }
+  std::string decl, markers;
+  for (size_t i = 0; i < params.size(); ++i) {
+    const auto& p = params[i];
+    std::string name = p.name.empty() ? fmt::format("p{}", i + 1) : p.name;
+    if (i) {
+      decl += ", ";
+      markers += ", ";
+    }
+    decl += fmt::format("@{} {}", name, tsql_type(p));
+    markers += fmt::format("@{} = ?", name);
+  }
+  return fmt::format("EXEC sp_executesql N'{}', N'{}', {}", quoted, decl, markers);
+}
+
+class OdbcConnection {
+ public:
+  OdbcConnection(const std::string& connection_string, long login_timeout_seconds) {
+    check(SQLAllocHandle(SQL_HANDLE_DBC, shared_env(), &dbc_), SQL_HANDLE_ENV, shared_env(), "allocate connection");
+    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login_timeout_seconds), 0);
+    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(login_timeout_seconds), 0);
+    SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)connection_string.c_str(), SQL_NTS, nullptr, 0, nullptr,
+                                    SQL_DRIVER_NOPROMPT);
+    if (!SQL_SUCCEEDED(rc)) {
+      std::string msg = diagnostics(SQL_HANDLE_DBC, dbc_);
+      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+      dbc_ = SQL_NULL_HDBC;
+      throw DbError("mssql: login failed: " + msg);
+    }
+    connected_ = true;
+  }
+
+  ~OdbcConnection() {
+    if (connected_) SQLDisconnect(dbc_);
+    if (dbc_ != SQL_NULL_HDBC) SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+  }
+
+  bool healthy() const {
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    SQLGetConnectAttr(dbc_, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr);
+    return connected_ && dead != SQL_CD_TRUE;
+  }
+
+  void set_autocommit(bool on) {
+    check(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                            reinterpret_cast<SQLPOINTER>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0),
+          SQL_HANDLE_DBC, dbc_, "set autocommit");
+  }
+
+  void end_transaction(bool commit) {
+    check(SQLEndTran(SQL_HANDLE_DBC, dbc_, commit ? SQL_COMMIT : SQL_ROLLBACK), SQL_HANDLE_DBC, dbc_,
+          commit ? "commit" : "rollback");
+  }
+
+  ResultSet exec(const std::string& tsql, const Params& params, std::chrono::seconds timeout) {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt), SQL_HANDLE_DBC, dbc_, "allocate statement");
+    std::unique_ptr<void, void (*)(void*)> guard(stmt, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
+    if (timeout.count() > 0)
+      SQLSetStmtAttr(stmt, SQL_ATTR_QUERY_TIMEOUT, reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(timeout.count())), 0);
+
+    std::vector<std::u16string> buffers;
+    std::vector<SQLLEN> lengths(params.size());
+    buffers.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i) {
+      buffers.push_back(to_utf16(params[i].text));
+      auto& buf = buffers.back();
+      lengths[i] = params[i].is_null() ? SQL_NULL_DATA : static_cast<SQLLEN>(buf.size() * sizeof(char16_t));
+      SQLULEN column_size = buf.empty() ? 1 : buf.size();
+      check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                             column_size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column_size, 0, buf.data(),
+                             static_cast<SQLLEN>(buf.size() * sizeof(char16_t)), &lengths[i]),
+            SQL_HANDLE_STMT, stmt, "bind parameter");
+    }
+
+    std::string call = sp_executesql_call(tsql, params);
+    SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)call.c_str(), SQL_NTS);
+    check(rc, SQL_HANDLE_STMT, stmt, "execute");
+
+    ResultSet result;
+    bool have_rows = false;
+    while (rc != SQL_NO_DATA) {
+      SQLSMALLINT ncols = 0;
+      SQLNumResultCols(stmt, &ncols);
+      if (ncols > 0 && !have_rows) {
+        have_rows = true;
+        read_rows(stmt, ncols, result);
+      } else if (ncols == 0) {
+        SQLLEN count = 0;
+        if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count > 0) result.affected += count;
+      }
+      rc = SQLMoreResults(stmt);
+      check(rc, SQL_HANDLE_STMT, stmt, "next result");
+    }
+    return result;
+  }
+
+ private:
+  static void read_rows(SQLHSTMT stmt, SQLSMALLINT ncols, ResultSet& result) {
+    for (SQLSMALLINT c = 1; c <= ncols; ++c) {
+      SQLCHAR name[256];
+      SQLSMALLINT len = 0, type = 0, digits = 0, nullable = 0;
+      SQLULEN size = 0;
+      SQLDescribeCol(stmt, c, name, sizeof name, &len, &type, &size, &digits, &nullable);
+      result.columns.emplace_back(reinterpret_cast<char*>(name));
+    }
+    while (true) {
+      SQLRETURN rc = SQLFetch(stmt);
+      if (rc == SQL_NO_DATA) break;
+      check(rc, SQL_HANDLE_STMT, stmt, "fetch");
+      std::vector<Cell> cells;
+      cells.reserve(ncols);
+      for (SQLSMALLINT c = 1; c <= ncols; ++c) cells.push_back(read_cell(stmt, c));
+      result.rows.emplace_back(std::move(cells));
+    }
+  }
+
+  // Reads one column as UTF-16 text in pieces, so long values are whole.
+  static Cell read_cell(SQLHSTMT stmt, SQLSMALLINT col) {
+    std::u16string value;
+    char16_t buf[2048];
+    while (true) {
+      SQLLEN ind = 0;
+      SQLRETURN rc = SQLGetData(stmt, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
+      if (rc == SQL_NO_DATA) break;
+      check(rc, SQL_HANDLE_STMT, stmt, "read column");
+      if (ind == SQL_NULL_DATA) return std::nullopt;
+      size_t chars;
+      if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) chars = sizeof buf / sizeof(char16_t) - 1;
+      else chars = static_cast<size_t>(ind) / sizeof(char16_t);
+      value.append(buf, chars);
+      if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more pieces follow
+    }
+    return to_utf8(value.data(), value.size());
+  }
+
+  SQLHDBC dbc_ = SQL_NULL_HDBC;
+  bool connected_ = false;
+};
+
+namespace {
+
+class OdbcErpTx : public ErpTx {
+ public:
+  explicit OdbcErpTx(Pool<OdbcConnection>::Lease lease) : lease_(std::move(lease)) {
+    try {
+      lease_->set_autocommit(false);
+    } catch (...) {
+      lease_.mark_broken();
+      open_ = false;
+      throw;
+    }
+  }
+  ~OdbcErpTx() override {
+    if (open_) {
+      try {
+        rollback();
+      } catch (...) {
+      }
+    }
+  }
+  ResultSet query(const ErpStatement& stmt, const Params& params) override {
+    if (!open_) throw DbError("transaction has already been committed or rolled back");
+    return lease_->exec(stmt.mssql, params, std::chrono::seconds{0});
+  }
+  void commit() override { finish(true); }
+  void rollback() override {
+    if (open_) finish(false);
+  }
+
+ private:
+  void finish(bool commit) {
+    if (!open_) throw DbError("transaction has already been committed or rolled back");
+    open_ = false;
+    try {
+      lease_->end_transaction(commit);
+      lease_->set_autocommit(true);
+    } catch (...) {
+      lease_.mark_broken();
+      throw;
+    }
+  }
+  Pool<OdbcConnection>::Lease lease_;
+  bool open_ = true;
+};
+
+}  // namespace
+
+OdbcErpDb::OdbcErpDb(const std::string& url) {
+  std::string driver = app::env("MSSQL_ODBC_DRIVER");
+  if (driver.empty()) driver = "FreeTDS";
+  connection_string_ = odbc_connection_string(url, driver);
+  long login_timeout = app::env_positive("MSSQL_LOGIN_TIMEOUT_SECONDS", 15);
+  pool_ = std::make_unique<Pool<OdbcConnection>>(
+      [this, login_timeout] { return std::make_unique<OdbcConnection>(connection_string_, login_timeout); },
+      PoolOptions{0, 2, std::chrono::seconds{0}, std::chrono::seconds{0}});
+}
+
+OdbcErpDb::~OdbcErpDb() = default;
+
+void OdbcErpDb::ping() {
+  auto lease = pool_->acquire();
+  try {
+    lease->exec("SELECT 1", {}, std::chrono::seconds{15});
+  } catch (...) {
+    lease.mark_broken();
+    throw;
+  }
+}
+
+ResultSet OdbcErpDb::query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) {
+  auto lease = pool_->acquire();
+  try {
+    return lease->exec(stmt.mssql, params, timeout);
+  } catch (...) {
+    if (!lease->healthy()) lease.mark_broken();
+    throw;
+  }
+}
+
+std::unique_ptr<ErpTx> OdbcErpDb::begin() { return std::make_unique<OdbcErpTx>(pool_->acquire()); }
+
+}  // namespace korvel::db

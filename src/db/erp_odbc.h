@@ -1,0 +1,39 @@
+#pragma once
+// SQL Server through unixODBC and FreeTDS.
+#include "db/erp.h"
+#include "db/pool.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+namespace korvel::db {
+
+// "sqlserver://user:password@host:1433?databaseName=VARNE_V3" as an ODBC
+// connection string for the FreeTDS driver. Throws DbError when the URL
+// cannot be read. driver is the odbcinst.ini driver name.
+std::string odbc_connection_string(const std::string& url, const std::string& driver);
+
+// A T-SQL statement with parameters as one sp_executesql call with ODBC
+// markers for the values, so that the statement text itself keeps its
+// @p1... and @Name parameters exactly as written. Without parameters the
+// text is sent unchanged.
+std::string sp_executesql_call(const std::string& tsql, const Params& params);
+
+class OdbcConnection;
+
+class OdbcErpDb : public ErpDb {
+ public:
+  explicit OdbcErpDb(const std::string& url);
+  ~OdbcErpDb() override;
+  ErpDialect dialect() const override { return ErpDialect::SqlServer; }
+  void ping() override;
+  ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;
+  std::unique_ptr<ErpTx> begin() override;
+
+ private:
+  std::string connection_string_;
+  std::unique_ptr<Pool<OdbcConnection>> pool_;
+};
+
+}  // namespace korvel::db

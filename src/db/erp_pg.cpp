@@ -1,0 +1,53 @@
+// The ERP stand-in on PostgreSQL: the same statements in their PostgreSQL
+// form, over a libpq pool.
+#include "db/erp_pg.h"
+
+#include <fmt/format.h>
+
+namespace korvel::db {
+namespace {
+
+class PgErpTx : public ErpTx {
+ public:
+  explicit PgErpTx(PgPool& pool) : tx_(pool.begin()) {}
+  ResultSet query(const ErpStatement& stmt, const Params& params) override { return tx_.exec(stmt.pg, params); }
+  void commit() override { tx_.commit(); }
+  void rollback() override { tx_.rollback(); }
+
+ private:
+  PgTx tx_;
+};
+
+}  // namespace
+
+PgErpDb::PgErpDb(const std::string& url) {
+  // Like the SQL Server pool: no limit on open connections, two kept idle.
+  pool_ = PgPool::open(url, PoolOptions{0, 2, std::chrono::seconds{0}, std::chrono::seconds{0}});
+}
+
+void PgErpDb::ping() { pool_->ping(); }
+
+ResultSet PgErpDb::query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) {
+  if (timeout.count() <= 0) return pool_->query(stmt.pg, params);
+  auto lease = pool_->acquire();
+  try {
+    lease->exec(fmt::format("SET statement_timeout = {}", timeout.count() * 1000));
+    auto rs = lease->exec(stmt.pg, params);
+    lease->exec("RESET statement_timeout");
+    return rs;
+  } catch (...) {
+    // The session may still carry the time limit: do not reuse it.
+    lease.mark_broken();
+    throw;
+  }
+}
+
+std::unique_ptr<ErpTx> PgErpDb::begin() { return std::make_unique<PgErpTx>(*pool_); }
+
+std::shared_ptr<ErpDb> open_erp(const std::string& url) {
+  if (url.starts_with("sqlserver://")) return std::make_shared<OdbcErpDb>(url);
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_shared<PgErpDb>(url);
+  throw DbError("MSSQL_CONN must start with sqlserver:// or postgresql://");
+}
+
+}  // namespace korvel::db

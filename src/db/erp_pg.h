@@ -1,0 +1,20 @@
+#pragma once
+#include "db/erp.h"
+#include "db/erp_odbc.h"
+#include "db/pg.h"
+
+namespace korvel::db {
+
+class PgErpDb : public ErpDb {
+ public:
+  explicit PgErpDb(const std::string& url);
+  ErpDialect dialect() const override { return ErpDialect::Postgres; }
+  void ping() override;
+  ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;
+  std::unique_ptr<ErpTx> begin() override;
+
+ private:
+  std::shared_ptr<PgPool> pool_;
+};
+
+}  // namespace korvel::db

@@ -1,0 +1,160 @@
+#include "db/pg.h"
+
+#include <fmt/format.h>
+
+namespace korvel::db {
+namespace {
+
+std::string trim_message(const char* msg) {
+  std::string s = msg ? msg : "";
+  while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+PgConnection::PgConnection(const std::string& conninfo) {
+  conn_ = PQconnectdb(conninfo.c_str());
+  if (PQstatus(conn_) != CONNECTION_OK) {
+    std::string msg = trim_message(PQerrorMessage(conn_));
+    PQfinish(conn_);
+    conn_ = nullptr;
+    throw DbError(msg);
+  }
+  PQsetClientEncoding(conn_, "UTF8");
+}
+
+PgConnection::~PgConnection() {
+  if (conn_) PQfinish(conn_);
+}
+
+bool PgConnection::healthy() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+
+ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
+  std::vector<const char*> values;
+  values.reserve(params.size());
+  for (const auto& p : params) values.push_back(p.is_null() ? nullptr : p.text.c_str());
+  std::string text(sql);
+  PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
+                               nullptr, 0);
+  std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
+  auto status = PQresultStatus(res);
+  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+    std::string msg = primary ? std::string(primary) : trim_message(PQerrorMessage(conn_));
+    throw DbError(msg, state ? state : "");
+  }
+  ResultSet rs;
+  int ncols = PQnfields(res);
+  for (int c = 0; c < ncols; ++c) rs.columns.emplace_back(PQfname(res, c));
+  int nrows = PQntuples(res);
+  rs.rows.reserve(nrows);
+  for (int r = 0; r < nrows; ++r) {
+    std::vector<Cell> cells;
+    cells.reserve(ncols);
+    for (int c = 0; c < ncols; ++c) {
+      if (PQgetisnull(res, r, c)) cells.emplace_back(std::nullopt);
+      else cells.emplace_back(std::string(PQgetvalue(res, r, c), PQgetlength(res, r, c)));
+    }
+    rs.rows.emplace_back(std::move(cells));
+  }
+  const char* affected = PQcmdTuples(res);
+  if (affected && *affected) rs.affected = std::strtoll(affected, nullptr, 10);
+  return rs;
+}
+
+PgTx::PgTx(PgPool& pool) : lease_(pool.acquire()) {
+  try {
+    lease_->exec("BEGIN");
+  } catch (...) {
+    lease_.mark_broken();
+    open_ = false;
+    throw;
+  }
+}
+
+PgTx::~PgTx() {
+  if (!open_) return;
+  try {
+    rollback();
+  } catch (...) {
+    lease_.mark_broken();
+  }
+}
+
+ResultSet PgTx::exec(std::string_view sql, const Params& params) {
+  if (!open_) throw DbError("transaction has already been committed or rolled back");
+  try {
+    return lease_->exec(sql, params);
+  } catch (...) {
+    if (!lease_->healthy()) lease_.mark_broken();
+    throw;
+  }
+}
+
+void PgTx::commit() {
+  if (!open_) throw DbError("transaction has already been committed or rolled back");
+  open_ = false;
+  try {
+    lease_->exec("COMMIT");
+  } catch (...) {
+    lease_.mark_broken();
+    throw;
+  }
+}
+
+void PgTx::rollback() {
+  if (!open_) return;
+  open_ = false;
+  try {
+    lease_->exec("ROLLBACK");
+  } catch (...) {
+    lease_.mark_broken();
+    throw;
+  }
+}
+
+PgPool::PgPool(std::string conninfo, PoolOptions options)
+    : conninfo_(std::move(conninfo)),
+      pool_([this] { return std::make_unique<PgConnection>(conninfo_); }, options) {}
+
+std::shared_ptr<PgPool> PgPool::open(const std::string& conninfo, PoolOptions options) {
+  char* err = nullptr;
+  PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
+  if (!opts) {
+    std::string msg = err ? trim_message(err) : "invalid connection string";
+    if (err) PQfreemem(err);
+    throw DbError(msg);
+  }
+  PQconninfoFree(opts);
+  return std::make_shared<PgPool>(conninfo, options);
+}
+
+void PgPool::ping() {
+  auto lease = pool_.acquire();
+  try {
+    lease->exec("SELECT 1");
+  } catch (...) {
+    lease.mark_broken();
+    throw;
+  }
+}
+
+ResultSet PgPool::query(std::string_view sql, const Params& params) {
+  auto lease = pool_.acquire();
+  try {
+    return lease->exec(sql, params);
+  } catch (...) {
+    if (!lease->healthy()) lease.mark_broken();
+    throw;
+  }
+}
+
+PoolOptions app_pool_options() {
+  using namespace std::chrono_literals;
+  return PoolOptions{30, 10, std::chrono::duration_cast<std::chrono::seconds>(30min),
+                     std::chrono::duration_cast<std::chrono::seconds>(5min)};
+}
+
+}  // namespace korvel::db

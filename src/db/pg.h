@@ -1,0 +1,68 @@
+#pragma once
+// PostgreSQL through libpq: the application database, and the ERP stand-in.
+#include "db/param.h"
+#include "db/pool.h"
+#include "db/result.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace korvel::db {
+
+class PgConnection {
+ public:
+  explicit PgConnection(const std::string& conninfo);
+  ~PgConnection();
+  PgConnection(const PgConnection&) = delete;
+  PgConnection& operator=(const PgConnection&) = delete;
+
+  // Runs one statement with $1, $2, ... parameters (text format).
+  ResultSet exec(std::string_view sql, const Params& params = {});
+  bool healthy() const;
+
+ private:
+  PGconn* conn_ = nullptr;
+};
+
+class PgPool;
+
+// A transaction on one pooled connection; rolled back unless committed.
+class PgTx {
+ public:
+  explicit PgTx(PgPool& pool);
+  ~PgTx();
+  PgTx(PgTx&& o) noexcept : lease_(std::move(o.lease_)), open_(std::exchange(o.open_, false)) {}
+  ResultSet exec(std::string_view sql, const Params& params = {});
+  void commit();
+  void rollback();
+
+ private:
+  Pool<PgConnection>::Lease lease_;
+  bool open_ = true;
+};
+
+class PgPool {
+ public:
+  // Checks the connection string; connects lazily (see ping).
+  static std::shared_ptr<PgPool> open(const std::string& conninfo, PoolOptions options);
+
+  void ping();
+  ResultSet query(std::string_view sql, const Params& params = {});
+  PgTx begin() { return PgTx(*this); }
+  Pool<PgConnection>::Lease acquire() { return pool_.acquire(); }
+
+  PgPool(std::string conninfo, PoolOptions options);
+
+ private:
+  std::string conninfo_;
+  Pool<PgConnection> pool_;
+};
+
+// The application pool's limits.
+PoolOptions app_pool_options();
+
+}  // namespace korvel::db

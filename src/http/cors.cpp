@@ -1,0 +1,28 @@
+#include "http/cors.h"
+
+#include "app/env_files.h"
+#include "app/log.h"
+
+namespace korvel::http {
+
+Middleware enableCORS() {
+  std::string origin = app::env("APP_FRONTEND_URL");
+  if (origin.empty()) origin = "http://localhost:9000";
+  logging::logf("🌍 CORS Origin: {}", origin);
+  return [origin](Handler next) -> Handler {
+    return [origin, next = std::move(next)](Request& req, Response& res) {
+      res.headers.set("Access-Control-Allow-Origin", origin);
+      res.headers.set("Access-Control-Allow-Credentials", "true");
+      res.headers.set("Access-Control-Allow-Headers", "Content-Type, Authorization");
+      res.headers.set("Access-Control-Allow-Methods", "GET, POST, PUT, DELETE, OPTIONS");
+      if (req.method == "OPTIONS") {
+        res.status = 200;
+        res.body.clear();
+        return;
+      }
+      next(req, res);
+    };
+  };
+}
+
+}  // namespace korvel::http

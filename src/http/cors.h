@@ -1,0 +1,11 @@
+#pragma once
+#include "http/message.h"
+
+namespace korvel::http {
+
+// Adds the CORS headers to every answer and answers every preflight (any
+// OPTIONS request) itself with 200. The allowed origin is APP_FRONTEND_URL,
+// read once here, or the local development front-end when it is empty.
+Middleware enableCORS();
+
+}  // namespace korvel::http

@@ -1,0 +1,82 @@
+#pragma once
+// The service's own request and response types. The HTTP server converts
+// wire messages into these, so middlewares and handlers are plain functions
+// that tests can call without a socket.
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace korvel::auth {
+struct Claims;
+}
+
+namespace korvel::http {
+
+// Header fields with case-insensitive names, in insertion order.
+class Headers {
+ public:
+  // The first value of name, empty when absent.
+  std::string get(std::string_view name) const;
+  bool has(std::string_view name) const;
+  // Replaces every value of name with one value.
+  void set(std::string_view name, std::string value);
+  void add(std::string_view name, std::string value);
+  void erase(std::string_view name);
+  const std::vector<std::pair<std::string, std::string>>& items() const { return items_; }
+
+ private:
+  std::vector<std::pair<std::string, std::string>> items_;
+};
+
+// What the layers and the router attach to one request.
+struct RequestContext {
+  std::shared_ptr<const auth::Claims> claims;  // "jwt_claims"
+  std::string route_template;                  // the matched route, exactly as registered
+  std::vector<std::pair<std::string, std::string>> path_vars;
+  // "authz.piyasa_codes": the caller's market codes, set by the route guard
+  // for callers who are not administrators.
+  std::optional<std::vector<std::string>> piyasa_codes;
+};
+
+struct Request {
+  std::string method;
+  std::string target;       // as received: path and query, still encoded
+  std::string path;         // percent-decoded path
+  std::string raw_query;    // after '?', still encoded
+  Headers headers;
+  std::string body;
+  std::string remote_addr;  // "host:port" of the peer
+  RequestContext ctx;
+
+  // First value of a query parameter ("+" and percent escapes decoded),
+  // empty when absent.
+  std::string query(std::string_view name) const;
+  bool has_query(std::string_view name) const;
+  // Value of a path variable of the matched route, empty when absent.
+  std::string var(std::string_view name) const;
+};
+
+struct Response {
+  int status = 0;  // 0 until a handler sets one; sent as 200
+  Headers headers;
+  std::string body;
+
+  int effective_status() const { return status == 0 ? 200 : status; }
+};
+
+using Handler = std::function<void(Request&, Response&)>;
+using Middleware = std::function<Handler(Handler)>;
+
+// Builds a Request from a target such as "/api/x?a=1" (used by the server and by tests).
+Request make_request(std::string method, std::string target, std::string body = {});
+
+// Percent-decoding; returns nullopt for a malformed escape.
+std::optional<std::string> percent_decode(std::string_view s, bool plus_is_space);
+// Parses a query string into name/value pairs in order, skipping malformed pairs.
+std::vector<std::pair<std::string, std::string>> parse_query(std::string_view raw);
+
+}  // namespace korvel::http

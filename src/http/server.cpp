@@ -1,0 +1,254 @@
+#include "http/server.h"
+
+#include "app/log.h"
+
+#include <fmt/format.h>
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel::http {
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+using tcp = asio::ip::tcp;
+
+namespace {
+
+Request to_request(const bhttp::request<bhttp::string_body>& in, const std::string& remote) {
+  Request r = make_request(std::string(in.method_string()), std::string(in.target()), in.body());
+  for (const auto& f : in) r.headers.add(std::string(f.name_string()), std::string(f.value()));
+  r.remote_addr = remote;
+  return r;
+}
+
+bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bool keep_alive, bool head) {
+  bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.effective_status()), version};
+  for (const auto& [k, v] : res.headers.items()) out.insert(k, v);
+  if (!out.count(bhttp::field::date)) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char buf[64];
+    std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &utc);
+    out.set(bhttp::field::date, buf);
+  }
+  int status = res.effective_status();
+  bool bodyless = status == 204 || status == 304 || (status >= 100 && status < 200);
+  if (!bodyless && !out.count(bhttp::field::content_type) && !res.body.empty())
+    out.set(bhttp::field::content_type, "text/plain; charset=utf-8");
+  size_t length = res.body.size();
+  if (!head && !bodyless) out.body() = std::move(res.body);
+  out.keep_alive(keep_alive);
+  if (!bodyless) out.content_length(length);
+  return out;
+}
+
+}  // namespace
+
+struct Server::Impl {
+  ServerOptions options;
+  Handler handler;
+  asio::io_context io;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work;
+  asio::thread_pool workers;
+  tcp::acceptor acceptor{io};
+  std::vector<std::thread> io_threads;
+  std::atomic<int> in_flight{0};
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::condition_variable stopped_cv;
+  bool stopped = false;
+  std::atomic<bool> stopping{false};
+
+  Impl(ServerOptions o, Handler h) : options(std::move(o)), handler(std::move(h)), workers(options.worker_threads) {}
+
+  void accept();
+  void request_done() {
+    if (--in_flight == 0) {
+      std::lock_guard lock(mutex);
+      idle.notify_all();
+    }
+  }
+};
+
+namespace {
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Server::Impl* server) : stream_(std::move(socket)), server_(server) {
+    beast::error_code ec;
+    auto ep = stream_.socket().remote_endpoint(ec);
+    if (!ec) {
+      auto addr = ep.address();
+      remote_ = addr.is_v6() ? "[" + addr.to_string() + "]:" + std::to_string(ep.port())
+                             : addr.to_string() + ":" + std::to_string(ep.port());
+    }
+  }
+
+  void start() { read(); }
+
+ private:
+  void read() {
+    if (server_->stopping) return close();
+    parser_.emplace();
+    parser_->body_limit(server_->options.max_body_bytes);
+    parser_->header_limit(64 * 1024);
+    stream_.expires_after(server_->options.read_timeout);
+    bhttp::async_read(stream_, buffer_, *parser_,
+                      [self = shared_from_this()](beast::error_code ec, size_t) { self->on_read(ec); });
+  }
+
+  void on_read(beast::error_code ec) {
+    if (ec == bhttp::error::end_of_stream || ec == beast::error::timeout || ec == asio::error::operation_aborted)
+      return close();
+    if (ec == bhttp::error::body_limit) {
+      Response res;
+      res.status = 413;
+      res.headers.set("Content-Type", "text/plain; charset=utf-8");
+      res.body = "request body too large\n";
+      return send(std::move(res), 11, false, false);
+    }
+    if (ec) {
+      Response res;
+      res.status = 400;
+      res.headers.set("Content-Type", "text/plain; charset=utf-8");
+      res.body = "400 Bad Request";
+      return send(std::move(res), 11, false, false);
+    }
+    auto req = parser_->release();
+    stream_.expires_never();
+    ++server_->in_flight;
+    asio::post(server_->workers, [self = shared_from_this(), req = std::move(req)]() mutable {
+      self->handle(std::move(req));
+    });
+  }
+
+  void handle(bhttp::request<bhttp::string_body> wire) {
+    bool keep_alive = wire.keep_alive() && !server_->stopping;
+    bool head = wire.method() == bhttp::verb::head;
+    unsigned version = wire.version();
+    Request req = to_request(wire, remote_);
+    if (head) req.method = "HEAD";
+    Response res;
+    try {
+      server_->handler(req, res);
+    } catch (const std::exception& e) {
+      // A failure outside a route's failure guard: the connection is
+      // dropped without an answer; other requests go on.
+      logging::logf("http: panic serving {}: {}", remote_, e.what());
+      server_->request_done();
+      asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+      return;
+    } catch (...) {
+      logging::logf("http: panic serving {}: unknown failure", remote_);
+      server_->request_done();
+      asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
+      return;
+    }
+    asio::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res), version, keep_alive,
+                                        head]() mutable {
+      self->send(std::move(res), version, keep_alive, head, /*counted=*/true);
+    });
+  }
+
+  void send(Response&& res, unsigned version, bool keep_alive, bool head, bool counted = false) {
+    auto msg = std::make_shared<bhttp::response<bhttp::string_body>>(to_wire(std::move(res), version, keep_alive, head));
+    stream_.expires_after(server_->options.write_timeout);
+    bhttp::async_write(stream_, *msg, [self = shared_from_this(), msg, keep_alive, counted](beast::error_code ec, size_t) {
+      if (counted) self->server_->request_done();
+      if (ec || !keep_alive) return self->close();
+      self->read();
+    });
+  }
+
+  void close() {
+    beast::error_code ec;
+    stream_.socket().shutdown(tcp::socket::shutdown_send, ec);
+    stream_.socket().close(ec);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
+  Server::Impl* server_;
+  std::string remote_;
+};
+
+}  // namespace
+
+void Server::Impl::accept() {
+  acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
+    if (ec) {
+      if (ec == asio::error::operation_aborted || stopping) return;
+      logging::logf("http: accept error: {}", ec.message());
+    } else {
+      socket.set_option(tcp::no_delay(true), ec);
+      std::make_shared<Session>(std::move(socket), this)->start();
+    }
+    accept();
+  });
+}
+
+Server::Server(ServerOptions options, Handler handler)
+    : impl_(std::make_unique<Impl>(std::move(options), std::move(handler))) {}
+
+Server::~Server() {
+  if (impl_ && !impl_->io_threads.empty()) stop(std::chrono::milliseconds(0));
+}
+
+void Server::start() {
+  auto& s = *impl_;
+  beast::error_code ec;
+  auto address = asio::ip::make_address(s.options.address, ec);
+  if (ec) throw std::runtime_error("listen tcp " + s.options.address + ": " + ec.message());
+  tcp::endpoint endpoint{address, s.options.port};
+  s.acceptor.open(endpoint.protocol(), ec);
+  if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
+  if (!ec) s.acceptor.bind(endpoint, ec);
+  if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);
+  if (ec)
+    throw std::runtime_error(fmt::format("listen tcp {}:{}: bind: {}", s.options.address, s.options.port, ec.message()));
+  s.work.emplace(s.io.get_executor());
+  s.accept();
+  for (size_t i = 0; i < std::max<size_t>(1, s.options.io_threads); ++i) s.io_threads.emplace_back([&s] { s.io.run(); });
+}
+
+uint16_t Server::port() const { return impl_->acceptor.local_endpoint().port(); }
+
+void Server::stop(std::chrono::milliseconds grace) {
+  auto& s = *impl_;
+  s.stopping = true;
+  asio::post(s.io, [&s] {
+    beast::error_code ec;
+    s.acceptor.close(ec);
+  });
+  {
+    std::unique_lock lock(s.mutex);
+    s.idle.wait_for(lock, grace, [&] { return s.in_flight.load() == 0; });
+  }
+  s.work.reset();
+  s.io.stop();
+  for (auto& t : s.io_threads)
+    if (t.joinable()) t.join();
+  s.io_threads.clear();
+  s.workers.stop();
+  s.workers.join();
+  std::lock_guard lock(s.mutex);
+  s.stopped = true;
+  s.stopped_cv.notify_all();
+}
+
+void Server::wait() {
+  std::unique_lock lock(impl_->mutex);
+  impl_->stopped_cv.wait(lock, [&] { return impl_->stopped; });
+}
+
+}  // namespace korvel::http

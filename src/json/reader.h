@@ -1,0 +1,45 @@
+#pragma once
+// Decoding of request bodies with one set of rules everywhere:
+//  - unknown keys are ignored;
+//  - a key is matched exactly first, otherwise without regard to case;
+//  - null, or an absent key, leaves the target unchanged (its zero value);
+//  - a value of the wrong type is an error (DecodeError).
+#include <boost/json/value.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::json {
+
+struct DecodeError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses a whole document; throws DecodeError on malformed JSON.
+boost::json::value parse(std::string_view text);
+// The object of a document; throws DecodeError when it is not an object.
+const boost::json::object& as_object(const boost::json::value& v, std::string_view what = "body");
+
+// The member for key (exact, else case-insensitive), or nullptr.
+const boost::json::value* find(const boost::json::object& obj, std::string_view key);
+
+// Readers of one member. They return whether a non-null value was read.
+bool read(const boost::json::object& obj, std::string_view key, std::string& out);
+bool read(const boost::json::object& obj, std::string_view key, int64_t& out);
+bool read(const boost::json::object& obj, std::string_view key, int& out);
+bool read(const boost::json::object& obj, std::string_view key, double& out);
+bool read(const boost::json::object& obj, std::string_view key, bool& out);
+bool read(const boost::json::object& obj, std::string_view key, std::vector<std::string>& out);
+bool read(const boost::json::object& obj, std::string_view key, std::vector<int64_t>& out);
+
+// Conversions of a single value with the same rules.
+std::string to_string(const boost::json::value& v, std::string_view key);
+int64_t to_int64(const boost::json::value& v, std::string_view key);
+double to_double(const boost::json::value& v, std::string_view key);
+bool to_bool(const boost::json::value& v, std::string_view key);
+
+}  // namespace korvel::json

@@ -1,0 +1,50 @@
+#pragma once
+// Access to the throwaway databases scripts/test.sh starts. Integration
+// tests skip themselves when the variables are not set (plain ctest run).
+//   TEST_POSTGRES_CONN  key=value conninfo of the application database
+//                       (schema and demo data loaded)
+//   TEST_ERP_CONN       postgresql:// URL of the ERP stand-in (varne_v3)
+#include "db/erp.h"
+#include "db/pg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace korvel::testing {
+
+inline std::string env_or_empty(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? v : "";
+}
+
+// One pool per test process over the application database.
+inline std::shared_ptr<db::PgPool> app_db() {
+  static std::shared_ptr<db::PgPool> pool = [] {
+    std::string conn = env_or_empty("TEST_POSTGRES_CONN");
+    return conn.empty() ? nullptr : db::PgPool::open(conn, db::app_pool_options());
+  }();
+  return pool;
+}
+
+inline std::shared_ptr<db::ErpDb> erp_db() {
+  static std::shared_ptr<db::ErpDb> erp = [] {
+    std::string url = env_or_empty("TEST_ERP_CONN");
+    return url.empty() ? nullptr : db::open_erp(url);
+  }();
+  return erp;
+}
+
+}  // namespace korvel::testing
+
+// Use at the top of a test that needs the application database.
+#define KORVEL_REQUIRE_APP_DB()                                                   \
+  do {                                                                            \
+    if (!::korvel::testing::app_db()) GTEST_SKIP() << "TEST_POSTGRES_CONN not set"; \
+  } while (0)
+#define KORVEL_REQUIRE_ERP_DB()                                               \
+  do {                                                                        \
+    if (!::korvel::testing::erp_db()) GTEST_SKIP() << "TEST_ERP_CONN not set"; \
+  } while (0)
