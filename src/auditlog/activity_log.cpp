@@ -26,6 +26,7 @@ struct Queue {
 // The queue lives for the whole process; it is created by Init.
 Queue* g_queue = nullptr;
 std::mutex g_init_mutex;
+std::function<void(const ActivityLog&)> g_observer;
 
 constexpr const char* kInsert =
     "INSERT INTO mk_user_activity_log (log_id, dfusr_id, username, role_code, action_type, action_category, "
@@ -125,7 +126,16 @@ void Init(std::shared_ptr<db::PgPool> pool, size_t capacity) {
   std::thread(worker, q).detach();
 }
 
+void SetObserverForTests(std::function<void(const ActivityLog&)> observer) {
+  std::lock_guard lock(g_init_mutex);
+  g_observer = std::move(observer);
+}
+
 void Write(ActivityLog entry) {
+  {
+    std::lock_guard lock(g_init_mutex);
+    if (g_observer) g_observer(entry);
+  }
   Queue* q = g_queue;
   if (!q) return;
   {

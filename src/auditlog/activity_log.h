@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +63,9 @@ size_t Shutdown(std::chrono::milliseconds limit);
 
 // The insert of one entry (exposed for tests); throws db::DbError.
 void InsertEntry(db::PgPool& pool, const ActivityLog& entry);
+
+// Tests observe every entry handed to Write (before the queue decides).
+void SetObserverForTests(std::function<void(const ActivityLog&)> observer);
 
 // Timestamp text for a timestamptz parameter, in UTC with microseconds.
 std::string format_timestamptz(TimePoint t);

@@ -1,0 +1,107 @@
+#include "app/frontend.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace korvel::app {
+namespace {
+namespace fs = std::filesystem;
+
+struct FrontendTest : ::testing::Test {
+  fs::path root;
+  void SetUp() override {
+    root = fs::temp_directory_path() / ("korvel-ui-" + std::to_string(::getpid()));
+    fs::create_directories(root / "assets");
+    std::ofstream(root / "index.html") << "<!doctype html><title>app</title>";
+    std::ofstream(root / "assets" / "app.js") << "console.log(1)";
+    std::ofstream(root / "assets" / "blob") << "plain text without extension";
+    std::ofstream(root.parent_path() / "korvel-secret.txt") << "secret";
+    setenv("UI_DIR", root.c_str(), 1);
+  }
+  void TearDown() override {
+    fs::remove_all(root);
+    fs::remove(root.parent_path() / "korvel-secret.txt");
+    unsetenv("UI_DIR");
+  }
+  http::Response get(const std::string& target, std::string method = "GET") {
+    auto req = http::make_request(std::move(method), target);
+    http::Response res;
+    spaIndex(req, res);
+    return res;
+  }
+};
+
+TEST_F(FrontendTest, ServesFilesIndexAndRefusals) {
+  struct Case {
+    const char* target;
+    int status;
+    const char* body_start;
+    const char* type_start;
+  } cases[] = {
+      {"/", 200, "<!doctype html>", "text/html"},
+      {"/orders/123", 200, "<!doctype html>", "text/html"},
+      {"/assets/app.js", 200, "console.log", "text/javascript"},
+      {"/assets/blob", 200, "plain text", "text/plain"},
+      {"/assets", 403, "forbidden", "text/plain"},
+      {"/api/nothing-here", 404, "404 page not found", "text/plain"},
+      {"/api", 404, "404 page not found", "text/plain"},
+      {"/../korvel-secret.txt", 200, "<!doctype html>", "text/html"},
+      {"/assets/../../korvel-secret.txt", 200, "<!doctype html>", "text/html"},
+  };
+  for (const auto& c : cases) {
+    auto res = get(c.target);
+    EXPECT_EQ(res.effective_status(), c.status) << c.target;
+    EXPECT_TRUE(res.body.starts_with(c.body_start)) << c.target << ": " << res.body;
+    EXPECT_TRUE(res.headers.get("Content-Type").starts_with(c.type_start)) << c.target;
+  }
+}
+
+TEST_F(FrontendTest, IndexHtmlRedirectsToItsDirectory) {
+  auto res = get("/index.html");
+  EXPECT_EQ(res.status, 301);
+  EXPECT_EQ(res.headers.get("Location"), "/");
+}
+
+TEST_F(FrontendTest, ConditionalAndRangeRequests) {
+  auto first = get("/assets/app.js");
+  std::string last_modified = first.headers.get("Last-Modified");
+  ASSERT_FALSE(last_modified.empty());
+
+  auto req = http::make_request("GET", "/assets/app.js");
+  req.headers.set("If-Modified-Since", last_modified);
+  http::Response not_modified;
+  spaIndex(req, not_modified);
+  EXPECT_EQ(not_modified.status, 304);
+  EXPECT_TRUE(not_modified.body.empty());
+
+  struct Case {
+    const char* range;
+    int status;
+    const char* body;
+    const char* content_range;
+  } cases[] = {
+      {"bytes=0-6", 206, "console", "bytes 0-6/14"},
+      {"bytes=-3", 206, "(1)", "bytes 11-13/14"},
+      {"bytes=8-", 206, "log(1)", "bytes 8-13/14"},
+      {"bytes=100-", 416, nullptr, "bytes */14"},
+  };
+  for (const auto& c : cases) {
+    auto r = http::make_request("GET", "/assets/app.js");
+    r.headers.set("Range", c.range);
+    http::Response res;
+    spaIndex(r, res);
+    EXPECT_EQ(res.status, c.status) << c.range;
+    if (c.body) EXPECT_EQ(res.body, c.body) << c.range;
+    EXPECT_EQ(res.headers.get("Content-Range"), c.content_range) << c.range;
+  }
+}
+
+TEST_F(FrontendTest, MissingIndexIs404) {
+  fs::remove(root / "index.html");
+  EXPECT_EQ(get("/orders/1").status, 404);
+}
+
+}  // namespace
+}  // namespace korvel::app

@@ -1,0 +1,148 @@
+// The service binary end to end: start-up failures and their exit status,
+// and requests through the whole pipeline over HTTP.
+#include "auth/token.h"
+#include "support/server_process.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+namespace fs = std::filesystem;
+using testing::ServerProcess;
+
+fs::path workdir(const std::string& name) {
+  return fs::temp_directory_path() / ("korvel-startup-" + std::to_string(::getpid()) + "-" + name);
+}
+
+std::map<std::string, std::string> base_env() {
+  return {{"PATH", "/usr/bin:/bin"},
+          {"JWT_SECRET", "startup-test-secret"},
+          {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
+          {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
+          {"AZURE_TENANT_ID", "tenant"},
+          {"AZURE_CLIENT_ID", "client"},
+          {"AZURE_CLIENT_SECRET", "secret"},
+          {"MAIL_FROM", "noreply@example.com"}};
+}
+
+TEST(Startup, FatalSettingsEndWithStatusOne) {
+  struct Case {
+    std::string name, var, value, line;
+  } cases[] = {
+      {"short secret", "JWT_SECRET", "123456789", "❌ JWT_SECRET tanımlı değil veya çok kısa (min 10 karakter)"},
+      {"empty erp", "MSSQL_CONN", "", "MSSQL bağlantı hatası:"},
+      {"bad erp scheme", "MSSQL_CONN", "mysql://x", "MSSQL bağlantı hatası:"},
+      {"unreachable erp", "MSSQL_CONN", "postgresql://postgres@127.0.0.1:1/varne_v3", "MSSQL erişilemiyor:"},
+      {"unreachable app db", "POSTGRES_CONN", "host=127.0.0.1 port=1 user=postgres dbname=x",
+       "❌ PostgreSQL bağlantı hatası: PostgreSQL erişilemiyor: "},
+      {"empty app db", "POSTGRES_CONN", "", "❌ PostgreSQL bağlantı hatası: PostgreSQL bağlantı hatası: "},
+  };
+  for (const auto& c : cases) {
+    auto env = base_env();
+    if (env["MSSQL_CONN"].empty()) env["MSSQL_CONN"] = "postgresql://postgres@127.0.0.1:1/varne_v3";
+    if (env["POSTGRES_CONN"].empty()) env["POSTGRES_CONN"] = "host=127.0.0.1 port=1 user=postgres dbname=x";
+    // Without databases only the checks before them can be reached.
+    if (testing::env_or_empty("TEST_ERP_CONN").empty() && c.var == "POSTGRES_CONN") continue;
+    env[c.var] = c.value;
+    ServerProcess p(env, workdir("fatal"));
+    EXPECT_EQ(p.wait_exit(std::chrono::seconds(60)), 1) << c.name;
+    std::string out = p.output();
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.name << ":\n" << out;
+    EXPECT_NE(out.find("⚠️ .env / mail.env bulunamadı"), std::string::npos) << c.name;
+    EXPECT_EQ(out.find("✅ Server çalışıyor"), std::string::npos) << c.name;
+  }
+  fs::remove_all(workdir("fatal"));
+}
+
+TEST(Startup, UnreachableErpStopsBeforeTheApplicationDatabase) {
+  auto env = base_env();
+  env["MSSQL_CONN"] = "postgresql://postgres@127.0.0.1:1/varne_v3";
+  env["POSTGRES_CONN"] = "host=127.0.0.1 port=1 user=postgres dbname=x";
+  ServerProcess p(env, workdir("order"));
+  EXPECT_EQ(p.wait_exit(std::chrono::seconds(60)), 1);
+  EXPECT_EQ(p.output().find("PostgreSQL"), std::string::npos);
+  fs::remove_all(workdir("order"));
+}
+
+struct RunningService : ::testing::Test {
+  static inline std::unique_ptr<ServerProcess> server;
+  static inline int port = 0;
+
+  static void SetUpTestSuite() {
+    if (!testing::app_db() || !testing::erp_db()) return;
+    port = testing::free_port();
+    auto env = base_env();
+    env["LISTEN_ADDR"] = "127.0.0.1:" + std::to_string(port);
+    env["UI_DIR"] = (workdir("ui") / "dist").string();
+    fs::create_directories(workdir("ui") / "dist");
+    std::ofstream(workdir("ui") / "dist" / "index.html") << "<!doctype html><p>front-end</p>";
+    server = std::make_unique<ServerProcess>(env, workdir("ui"));
+    server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+  }
+  static void TearDownTestSuite() {
+    server.reset();
+    fs::remove_all(workdir("ui"));
+  }
+  void SetUp() override {
+    KORVEL_REQUIRE_APP_DB();
+    KORVEL_REQUIRE_ERP_DB();
+    setenv("JWT_SECRET", "startup-test-secret", 1);
+  }
+
+  std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  std::string bearer() {
+    auth::Claims c;
+    c.ID = 1000000;
+    c.Username = "admin";
+    c.RoleID = 3;
+    c.RoleCode = "admin";
+    c.ExpiresAt = std::time(nullptr) + 300;
+    return "Authorization: Bearer " + auth::GenerateToken(c);
+  }
+};
+
+TEST_F(RunningService, AnswersThroughThePipeline) {
+  ASSERT_TRUE(server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(1))) << server->output();
+  struct Case {
+    std::string method, path;
+    bool with_token;
+    long status;
+    std::string body_start;
+  } cases[] = {
+      {"OPTIONS", "/api/anything", false, 200, ""},
+      {"GET", "/api/roles", false, 401, "Unauthorized\n"},
+      {"GET", "/api/nothing-here", true, 404, "404 page not found\n"},
+      {"GET", "/", true, 200, "<!doctype html>"},
+      {"POST", "/api/users/5", true, 405, ""},
+      {"GET", "//api//x", true, 301, ""},
+      {"POST", "/api/password/reset", false, 404, "404 page not found\n"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> headers;
+    if (c.with_token) headers.push_back(bearer());
+    auto res = testing::http_request(c.method, url(c.path), headers);
+    EXPECT_EQ(res.status, c.status) << c.method << " " << c.path;
+    EXPECT_TRUE(res.body.starts_with(c.body_start)) << c.method << " " << c.path << ": " << res.body;
+    EXPECT_EQ(res.headers["access-control-allow-origin"], "http://localhost:9000") << c.path;
+  }
+}
+
+TEST_F(RunningService, LeavesRouteAccessRowsAndStopsInOrder) {
+  std::string marker = "/api/activity-marker-" + std::to_string(::getpid());
+  for (int i = 0; i < 5; ++i) testing::http_request("GET", url(marker), {bearer()});
+  // An orderly stop writes what is still queued.
+  server->signal(SIGTERM);
+  EXPECT_EQ(server->wait_exit(std::chrono::seconds(30)), 0) << server->output();
+  auto rows = testing::app_db()->query(
+      "SELECT count(*), min(http_status), bool_and(dfusr_id = 1000000), min(role_code) FROM mk_user_activity_log "
+      "WHERE action_type = 'route_access' AND action_target = $1",
+      {db::Param::str(marker)});
+  EXPECT_EQ(rows.rows[0].int64(0), 5);
+  EXPECT_EQ(rows.rows[0].int64(1), 404);
+  EXPECT_TRUE(rows.rows[0].boolean(2));
+  EXPECT_EQ(rows.rows[0].text(3), "admin");
+}
+
+}  // namespace
+}  // namespace korvel
