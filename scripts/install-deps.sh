@@ -11,8 +11,15 @@ PACKAGES=(
   libssl-dev libcrypt-dev libcurl4-openssl-dev libfmt-dev
   libxlsxwriter-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  nodejs npm curl wrk
+  curl wrk openssl
 )
+
+# Node.js parses the T-SQL statements in the tests. The machine may carry its
+# own Node.js build (which conflicts with Debian's npm), so Debian's is
+# installed only when there is none.
+if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
+  PACKAGES+=(nodejs npm)
+fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do

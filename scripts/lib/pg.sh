@@ -37,7 +37,7 @@ pg_stop() {
 pg_psql() {
   local port=$1
   shift
-  psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"
+  PGOPTIONS="--client-min-messages=warning" psql -X -q -v ON_ERROR_STOP=1 -h 127.0.0.1 -p "$port" -U postgres "$@"
 }
 
 # pg_load PORT SCALE: creates and fills the application database reruva2v
