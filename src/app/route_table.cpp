@@ -1,5 +1,13 @@
 #include "app/route_table.h"
 
+#include "auditlog/activity_log_query.h"
+#include "authz/piyasa_scope.h"
+#include "finance/currency_rates.h"
+#include "finance/customer_lists.h"
+#include "orders/order_handlers.h"
+#include "users/login_handler.h"
+#include "users/refresh_handler.h"
+
 #include <array>
 
 namespace korvel::app {
@@ -10,10 +18,10 @@ constexpr bool kPublic = true;
 // Order matters: a path is matched against the rows in this order
 // (for example /api/users/list before /api/users/{id}).
 const std::array kRoutes = {
-    RouteRow{"/api/auth/login", "POST", "auth", "login", "LoginHandler", nullptr, kPublic},
-    RouteRow{"/api/auth/refresh", "POST", "auth", "refresh", "AuthRefreshHandler", nullptr, kPublic},
+    RouteRow{"/api/auth/login", "POST", "auth", "login", "LoginHandler", users::MakeLoginHandler, kPublic},
+    RouteRow{"/api/auth/refresh", "POST", "auth", "refresh", "AuthRefreshHandler", users::MakeAuthRefreshHandler, kPublic},
     RouteRow{"/api/password/change", "POST", "system", "update", "FirstPasswordChangeHandler", nullptr},
-    RouteRow{"/api/activity-logs", "GET", "user", "view", "AdminActivityLogsHandler", nullptr},
+    RouteRow{"/api/activity-logs", "GET", "user", "view", "AdminActivityLogsHandler", auditlog::MakeAdminActivityLogsHandler},
     RouteRow{"/api/test-mail", "POST", "user", "insert", "TestMailHandler", nullptr},
     RouteRow{"/api/roles/{id}/permissions", "GET", "user", "update", "GetRolePermissionMatrix", nullptr},
     RouteRow{"/api/roles/{id}/permissions", "POST", "user", "update", "SaveRolePermissionMatrix", nullptr},
@@ -40,21 +48,21 @@ const std::array kRoutes = {
     RouteRow{"/api/lookups/roles-perm", "GET", "user", "view", "GetRolesForPermissionSelectRoute", nullptr},
     RouteRow{"/api/lookups/departments-perm", "GET", "user", "view", "GetDepartmentsForPermissionSelectRoute", nullptr},
     RouteRow{"/api/lookups/modules", "GET", "user", "view", "GetModuleLookupRoute", nullptr},
-    RouteRow{"/api/accounts", "GET", "customer", "view", "GetAccountsHandler", nullptr},
-    RouteRow{"/api/customer-list", "GET", "customer", "view", "GetCustomerListHandler", nullptr},
-    RouteRow{"/api/today-currency", "GET", "finance", "view", "GetTodayCurrencyV3Handler", nullptr},
+    RouteRow{"/api/accounts", "GET", "customer", "view", "GetAccountsHandler", finance::MakeGetAccountsHandler},
+    RouteRow{"/api/customer-list", "GET", "customer", "view", "GetCustomerListHandler", finance::MakeGetCustomerListHandler},
+    RouteRow{"/api/today-currency", "GET", "finance", "view", "GetTodayCurrencyV3Handler", finance::MakeGetTodayCurrencyV3Handler},
     RouteRow{"/api/export-pdf", "GET", "finance", "export", "ExportPDFHandler", nullptr},
     RouteRow{"/api/exportstamentheaderreport-pdf", "GET", "finance", "export", "ExportStatementHeaderReportPDFHandler", nullptr},
     RouteRow{"/api/statements", "GET", "finance", "view", "GetStatementHeadersHandler", nullptr},
     RouteRow{"/api/statements/{id}/details", "GET", "finance", "view", "GetStatementDetailsHandler", nullptr},
     RouteRow{"/api/order/create", "POST", "order", "insert", "CreateOrderHandler", nullptr},
     RouteRow{"/api/order/update", "POST", "order", "update", "UpdateOrderHandler", nullptr},
-    RouteRow{"/api/order/get/{id}", "GET", "order", "view", "GetOrderByIDHandler", nullptr},
+    RouteRow{"/api/order/get/{id}", "GET", "order", "view", "GetOrderByIDHandler", orders::MakeGetOrderByIDHandler},
     RouteRow{"/api/orders/list", "GET", "order", "view", "OrderListRoute", nullptr},
     RouteRow{"/api/orders/close-ready", "GET", "order", "update", "OrderCloseReadyListRoute", nullptr},
     RouteRow{"/api/orders/bulk-close", "POST", "order", "update", "OrderBulkCloseRoute", nullptr},
     RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", nullptr},
-    RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", nullptr},
+    RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", orders::MakeOrderExistsHandler},
     RouteRow{"/api/order/validate", "POST", "order", "insert", "ValidateOrderHandler", nullptr},
     RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", nullptr},
     RouteRow{"/api/order-inventory", "GET", "order", "view", "GetOrderInventoryHandler", nullptr},
@@ -71,7 +79,7 @@ const std::array kRoutes = {
     RouteRow{"/api/roles/{id}/departments", "POST", "user", "update", "UpdateRoleDepartmentsHandler", nullptr},
     RouteRow{"/api/roles/{id}/piyasalar", "POST", "user", "update", "UpdateRolePiyasalarHandler", nullptr},
     RouteRow{"/api/users/{id}/roles", "POST", "user", "update", "UpdateUserRolesHandler", nullptr},
-    RouteRow{"/api/admin/users/{id}/piyasa-sync", "POST", "admin", "user.update", "AdminSyncUserPiyasaHandler", nullptr},
+    RouteRow{"/api/admin/users/{id}/piyasa-sync", "POST", "admin", "user.update", "AdminSyncUserPiyasaHandler", authz::MakeAdminSyncUserPiyasaHandler},
 };
 
 }  // namespace

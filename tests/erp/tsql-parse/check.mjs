@@ -30,11 +30,11 @@ const SEQUENCE_DRAW = /\bNEXT\s+VALUE\s+FOR\s+[A-Za-z0-9_.[\]]+/gi;
 
 // Removes comments and string literals, so that parameters are only looked
 // for in the statement itself.
+// One pass from left to right, so that a quote inside a comment or a comment
+// mark inside a literal is not mistaken for the other.
 function code(text) {
-  return text
-    .replace(/'(?:[^']|'')*'/g, "''")
-    .replace(/--[^\n]*/g, '')
-    .replace(/\/\*[\s\S]*?\*\//g, '');
+  const token = /--[^\n]*|\/\*[\s\S]*?\*\/|'(?:[^']|'')*'|"(?:[^"]|"")*"/g;
+  return text.replace(token, (t) => (t.startsWith("'") || t.startsWith('"') ? "''" : ' '));
 }
 
 // "-- params: $1=@p1 $2=@Name" or "-- params: none" -> [[1, '@p1'], [2, '@Name']]

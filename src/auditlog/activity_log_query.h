@@ -1,0 +1,82 @@
+#pragma once
+// GET /api/activity-logs: activity entries newest first, filtered and paged,
+// each joined to the user it names and that user's current role.
+#include "auditlog/activity_log.h"
+#include "http/message.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::app {
+struct AppDeps;
+}
+namespace korvel::json {
+class Writer;
+}
+
+namespace korvel::auditlog {
+
+struct ActivityLogQuery {
+  std::string Username;
+  std::string RoleCode;
+  std::string ActionCategory;
+  std::string ActionType;
+  std::string ActionTarget;
+  std::optional<bool> Success;
+  std::optional<int64_t> StatusMin;
+  std::optional<int64_t> StatusMax;
+  std::optional<TimePoint> DateFrom;
+  std::optional<TimePoint> DateTo;  // the whole day (24 hours) from here is included
+  int64_t Page = 0;
+  int64_t Limit = 0;  // 0: no paging
+};
+
+struct ActivityLogRow {
+  TimePoint CreatedAt{};
+  std::optional<TimePoint> RequestStartedAt;
+  std::optional<TimePoint> RequestFinishedAt;
+  std::optional<int64_t> DurationMs;
+  std::optional<int64_t> HttpStatus;
+  std::string Username;
+  std::string RoleCode;
+  std::string ActionCategory;
+  std::string ActionType;
+  std::string ActionTarget;
+  std::string Description;
+  int64_t TargetDfUsrID = 0;
+  std::string TargetUsername;
+  std::string ChangeBefore;  // stored JSON as text
+  std::string ChangeAfter;
+  std::string IpAddress;
+  bool IsSuccess = false;
+  std::string ErrorMsg;
+  std::string UserAgent;
+  std::string SessionID;
+  std::string UserUUID;
+  int64_t DfUsrID = 0;
+  std::string Email;
+  bool IsActive = false;
+};
+
+struct ActivityLogPage {
+  int64_t total = 0;
+  std::vector<ActivityLogRow> rows;
+};
+
+// Throws db::DbError when a query fails.
+ActivityLogPage ListActivityLogs(const http::RequestContext& ctx, db::PgPool& pool, ActivityLogQuery q);
+
+void WriteActivityLogRow(json::Writer& w, const ActivityLogRow& row);
+
+// RFC 3339 in UTC ("Z"), with a fraction of a second only when not zero.
+std::string format_rfc3339(TimePoint t);
+// RFC 3339 date and time with zone, else a date YYYY-MM-DD (midnight UTC).
+std::optional<TimePoint> parse_date_param(std::string_view text);
+
+http::Handler AdminActivityLogsHandler(std::shared_ptr<db::PgPool> pool);
+http::Handler MakeAdminActivityLogsHandler(const app::AppDeps& deps);
+
+}  // namespace korvel::auditlog

@@ -1,0 +1,61 @@
+#pragma once
+// The permission chain and the permission tables it reads. A decision walks
+// the user's override, the role's grants within the user's departments and
+// the role's own grants; the first level with a row for the pair decides.
+// Nothing is cached: a changed grant acts on the very next request.
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::db {
+class PgPool;
+}
+namespace korvel::json {
+class Writer;
+}
+
+namespace korvel::authz {
+
+// One permission as the administration screens show it.
+struct PermissionMatrixRow {
+  int64_t RoleID = 0;        // "role_id", left out when 0
+  std::string RoleCode;      // "role_code", left out when empty
+  int64_t UserID = 0;        // "user_id", left out when 0
+  std::string Module;        // "module"
+  std::string ModuleCode;    // "module_code" (not filled by these reads)
+  std::string Action;        // "action"
+  bool Allowed = false;      // "allowed"
+  std::string Source;        // "source": "role" or "user"
+};
+
+void WritePermissionMatrixRow(json::Writer& w, const PermissionMatrixRow& row);
+
+// One override of a save request.
+struct UserPermissionRequest {
+  std::string Module;  // "module"
+  std::string Action;  // "action"
+  bool Allowed = false;  // "allowed"
+};
+
+// Holds only the pool; cheap to build per request. Database failures are
+// thrown as db::DbError.
+class PermissionRepository {
+ public:
+  explicit PermissionRepository(db::PgPool& pool) : DB(pool) {}
+
+  // Throws on a database failure; the caller treats that as "not allowed".
+  bool ResolvePermissionChain(int64_t user_id, int64_t role_id, const std::vector<std::string>& department_codes,
+                              const std::string& module, const std::string& action);
+  std::optional<bool> HasUserOverride(int64_t user_id, const std::string& module, const std::string& action);
+  std::vector<PermissionMatrixRow> GetPermissionMatrixForRoles(const std::vector<int64_t>& role_ids);
+  std::vector<PermissionMatrixRow> GetUserOverridesByUserID(int64_t user_id);
+  // Replaces the user's whole set of overrides in one transaction; entries
+  // with a blank module are skipped.
+  void SaveUserOverrides(int64_t user_id, const std::vector<UserPermissionRequest>& entries);
+
+  db::PgPool& DB;
+};
+
+}  // namespace korvel::authz

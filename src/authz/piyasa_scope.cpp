@@ -1,0 +1,215 @@
+#include "authz/piyasa_scope.h"
+
+#include "app/deps.h"
+#include "app/log.h"
+#include "auth/claims.h"
+#include "db/pg.h"
+#include "http/reply.h"
+
+#include <charconv>
+#include <cwctype>
+#include <locale.h>
+#include <mutex>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace korvel::authz {
+namespace {
+
+// Process-wide: one entry per user, kept until an administrator clears it
+// (a change of a user's markets elsewhere is not seen before that).
+std::shared_mutex g_cache_mutex;
+std::unordered_map<int64_t, std::vector<std::string>> g_cache;
+
+// Upper-casing must not depend on the process locale or on Turkish rules
+// (i -> I, not İ); the built-in C.UTF-8 locale gives the plain Unicode
+// mapping.
+locale_t unicode_locale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return l ? l : newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
+  }();
+  return loc;
+}
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+// Decodes UTF-8; an invalid byte becomes U+FFFD.
+std::u32string decode_utf8(std::string_view s) {
+  std::u32string out;
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    bool ok = len > 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char cc = static_cast<unsigned char>(s[i + k]);
+      if ((cc & 0xC0) != 0x80) ok = false;
+      else cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+               (cp >= 0xD800 && cp <= 0xDFFF)))
+      ok = false;
+    if (!ok) {
+      out.push_back(kReplacement);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += len;
+  }
+  return out;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+bool is_unicode_space(char32_t cp) {
+  if (cp == U'\t' || cp == U'\n' || cp == U'\v' || cp == U'\f' || cp == U'\r' || cp == U' ' || cp == 0x85 ||
+      cp == 0xA0)
+    return true;
+  locale_t loc = unicode_locale();
+  return cp > 0x7F && loc && iswspace_l(static_cast<wint_t>(cp), loc);
+}
+
+char32_t to_upper(char32_t cp) {
+  if (cp < 0x80) return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
+  locale_t loc = unicode_locale();
+  return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)) : cp;
+}
+
+// Upper case first, then surrounding white space removed.
+std::string normalise_code(std::string_view code) {
+  std::u32string cps = decode_utf8(code);
+  for (auto& cp : cps) cp = to_upper(cp);
+  size_t b = 0, e = cps.size();
+  while (b < e && is_unicode_space(cps[b])) ++b;
+  while (e > b && is_unicode_space(cps[e - 1])) --e;
+  std::string out;
+  for (size_t i = b; i < e; ++i) append_utf8(out, cps[i]);
+  return out;
+}
+
+// An SQL string literal: the only way out of one is a single quote, and
+// every single quote inside is doubled.
+void append_literal(std::string& out, std::string_view code) {
+  out.push_back('\'');
+  for (char c : code) {
+    if (c == '\'') out.push_back('\'');
+    out.push_back(c);
+  }
+  out.push_back('\'');
+}
+
+std::string in_list(std::string_view column, const std::vector<std::string>& codes) {
+  std::string out(column);
+  out += " IN (";
+  for (size_t i = 0; i < codes.size(); ++i) {
+    if (i) out.push_back(',');
+    append_literal(out, codes[i]);
+  }
+  out.push_back(')');
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> GetUserPiyasaCodes(db::PgPool& pool, int64_t user_id) {
+  {
+    std::shared_lock lock(g_cache_mutex);
+    if (auto it = g_cache.find(user_id); it != g_cache.end()) return it->second;
+  }
+  // The query runs without a lock; two simultaneous misses both read and
+  // the later store wins.
+  db::ResultSet rs;
+  try {
+    rs = pool.query("SELECT piyasa_code FROM dfusr_piyasa WHERE dfusr_id = $1 AND is_allowed = true",
+                    {db::Param::i64(user_id)});
+  } catch (const db::DbError& e) {
+    throw db::DbError(std::string("pg piyasa query error: ") + e.what(), e.sqlstate);
+  }
+  std::vector<std::string> codes;
+  for (const auto& row : rs.rows) {
+    if (row.is_null(0)) continue;
+    codes.push_back(row.text(0));
+  }
+  std::unique_lock lock(g_cache_mutex);
+  g_cache[user_id] = codes;
+  return codes;
+}
+
+void ClearPiyasaCache(int64_t user_id) {
+  std::unique_lock lock(g_cache_mutex);
+  g_cache.erase(user_id);
+}
+
+std::vector<std::string> GetPiyasaCodesFromCtx(const http::RequestContext& ctx) {
+  return ctx.piyasa_codes.value_or(std::vector<std::string>{});
+}
+
+std::string BuildINClause(std::string_view column, const std::vector<std::string>& codes) {
+  std::vector<std::string> normalised;
+  for (const auto& code : codes) {
+    std::string n = normalise_code(code);
+    if (!n.empty()) normalised.push_back(std::move(n));
+  }
+  if (normalised.empty()) return "1=0";
+  return in_list(column, normalised);
+}
+
+std::string BuildMSSQLPiyasaFilter(const http::RequestContext& ctx, std::string_view column) {
+  if (auth::IsAdmin(auth::GetClaimsFromContext(ctx))) return "1=1";
+  // Without claims the scope was never attached either: no rows.
+  std::vector<std::string> codes = GetPiyasaCodesFromCtx(ctx);
+  if (codes.empty()) return "1=0";
+  return in_list(column, codes);
+}
+
+void AttachPiyasaScope(http::Request& req, db::PgPool& pool) {
+  const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+  if (!claims || claims->IsAdmin()) return;
+  try {
+    req.ctx.piyasa_codes = GetUserPiyasaCodes(pool, claims->ID);
+  } catch (const std::exception& e) {
+    logging::LogError("piyasa scope", e.what());
+  }
+}
+
+void AdminSyncUserPiyasaHandler(http::Request& req, http::Response& res) {
+  const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+  if (!claims) return http::write_error(res, 401, "unauthorized");
+  std::string id = req.var("id");
+  std::string_view digits = id;
+  if (digits.starts_with('+')) digits.remove_prefix(1);  // a sign is part of a decimal integer
+  int64_t target = 0;
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), target);
+  if (digits.empty() || digits.starts_with('-') != id.starts_with('-') || ec != std::errc() ||
+      end != digits.data() + digits.size())
+    return http::write_error(res, 400, "invalid user id");
+  ClearPiyasaCache(target);
+  logging::logf("🔄 ADMIN PIYASA SYNC | admin={} target={}", claims->ID, target);
+  // The front-end expects exactly these 15 bytes, without a line break.
+  res.status = 200;
+  res.headers.set("Content-Type", "application/json");
+  res.body = R"({"status":"ok"})";
+}
+
+http::Handler MakeAdminSyncUserPiyasaHandler(const app::AppDeps&) { return AdminSyncUserPiyasaHandler; }
+
+}  // namespace korvel::authz

@@ -1,0 +1,154 @@
+#include "finance/customer_lists.h"
+
+#include "app/deps.h"
+#include "app/log.h"
+#include "auth/claims.h"
+#include "authz/piyasa_scope.h"
+#include "http/reply.h"
+#include "json/writer.h"
+
+#include <fmt/ranges.h>
+
+namespace korvel::finance {
+namespace {
+
+// The statement with the caller's market condition on column spliced in.
+// The condition holds only the code's column name and the caller's codes
+// as quoted literals, never request input.
+db::ErpStatement scoped_statement(std::string_view name, const std::string& filter) {
+  return db::erp_statement(name).splice("PIYASA_FILTER", filter);
+}
+
+const std::string& text_run(const db::ErpDb& erp, const db::ErpStatement& stmt) {
+  return erp.dialect() == db::ErpDialect::SqlServer ? stmt.mssql : stmt.pg;
+}
+
+std::string_view trim(std::string_view s) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
+  while (!s.empty() && space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+}  // namespace
+
+std::string DisplayCode(std::string_view code) {
+  if (code.size() <= 3) return std::string(code);
+  std::string spaced = fmt::format("{} {}", code.substr(0, 3), code.substr(3));
+  return std::string(trim(spaced));
+}
+
+std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx) {
+  std::string filter = authz::BuildMSSQLPiyasaFilter(ctx, "f2.CustomerAtt01");
+  auto stmt = scoped_statement("accounts_list", filter);
+  logging::logf("🔎 ACCOUNT PIYASA FILTER = {}", filter);
+  logging::logf("🔎 ACCOUNT QUERY = {}", text_run(erp, stmt));
+
+  db::ResultSet rs;
+  try {
+    rs = erp.query(stmt, {});
+  } catch (const std::exception& e) {
+    throw db::DbError(std::string("MSSQL query error: ") + e.what());
+  }
+  std::vector<Account> out;
+  out.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) {
+    Account a;
+    a.AccountCode = row.text(0);
+    a.AccountName = row.text(1);
+    a.DisplayCode = DisplayCode(a.AccountCode);
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const http::RequestContext& ctx) {
+  auto stmt = scoped_statement("customer_list", authz::BuildMSSQLPiyasaFilter(ctx, "f.CustomerAtt01"));
+  auto rs = erp.query(stmt, {});
+  std::vector<CustomerList> out;
+  out.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) {
+    out.push_back(CustomerList{row.int64(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
+                               row.text(6), row.text(7)});
+  }
+  return out;
+}
+
+std::string AccountsJson(const std::vector<Account>& list) {
+  json::Writer w;
+  if (list.empty()) {
+    w.null();
+    return std::move(w).finish();
+  }
+  w.begin_array();
+  for (const auto& a : list) {
+    w.begin_object()
+        .key("display_code").string(a.DisplayCode)
+        .key("account_code").string(a.AccountCode)
+        .key("account_name").string(a.AccountName)
+        .end_object();
+  }
+  w.end_array();
+  return std::move(w).finish();
+}
+
+std::string CustomerListJson(const std::vector<CustomerList>& list) {
+  json::Writer w;
+  if (list.empty()) {
+    w.null();
+    return std::move(w).finish();
+  }
+  w.begin_array();
+  for (const auto& c : list) {
+    w.begin_object()
+        .key("CurrAccTypeCode").integer(c.CurrAccTypeCode)
+        .key("Cari_Kod").string(c.Cari_Kod)
+        .key("Cari_Ad").string(c.Cari_Ad)
+        .key("Musteri_Ana_Grubu").string(c.Musteri_Ana_Grubu)
+        .key("Piyasa").string(c.Piyasa)
+        .key("Musteri_Temsilcisi").string(c.Musteri_Temsilcisi)
+        .key("Ulke").string(c.Ulke)
+        .key("Doviz_Cinsi").string(c.Doviz_cinsi)
+        .end_object();
+  }
+  w.end_array();
+  return std::move(w).finish();
+}
+
+void GetAccountsHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
+  logging::logf("🔍 PIYASA CTX: [{}]", fmt::join(authz::GetPiyasaCodesFromCtx(req.ctx), " "));
+  std::vector<Account> list;
+  try {
+    list = GetAccounts(erp, req.ctx);
+  } catch (const std::exception& e) {
+    logging::logf("❌ GetAccounts error: {}", e.what());
+    return http::write_error(res, 500, "db error");
+  }
+  http::write_json(res, 200, AccountsJson(list));
+}
+
+void GetCustomerListHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+  const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+  if (!claims) return http::write_error(res, 401, "unauthorized");
+  logging::logf("📥 /api/customers | user={} admin={}", claims->ID, claims->IsAdmin());
+  std::vector<CustomerList> list;
+  try {
+    list = GetCustomerList(erp, req.ctx);
+  } catch (const std::exception& e) {
+    logging::logf("❌ Customer list error: {}", e.what());
+    return http::write_error(res, 500, "Veritabanı hatası");
+  }
+  http::write_json(res, 200, CustomerListJson(list));
+  logging::logf("✅ Customer list DONE | user={} | resultCount={}", claims->ID, list.size());
+}
+
+http::Handler MakeGetAccountsHandler(const app::AppDeps& deps) {
+  return [erp = deps.erp](http::Request& req, http::Response& res) { GetAccountsHandler(*erp, req, res); };
+}
+
+http::Handler MakeGetCustomerListHandler(const app::AppDeps& deps) {
+  return [erp = deps.erp](http::Request& req, http::Response& res) { GetCustomerListHandler(*erp, req, res); };
+}
+
+}  // namespace korvel::finance

@@ -1,0 +1,53 @@
+#pragma once
+// The ERP customer pickers of the front-end, both limited to the caller's
+// markets: GET /api/accounts (accounts with book entries) and
+// GET /api/customer-list (active customers with their attributes).
+#include "db/erp.h"
+#include "http/message.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::app {
+struct AppDeps;
+}
+
+namespace korvel::finance {
+
+struct Account {
+  std::string DisplayCode;  // "display_code"
+  std::string AccountCode;  // "account_code": first 8 characters of the ERP code
+  std::string AccountName;  // "account_name"
+};
+
+struct CustomerList {
+  int64_t CurrAccTypeCode = 0;     // "CurrAccTypeCode"
+  std::string Cari_Kod;            // "Cari_Kod"
+  std::string Cari_Ad;             // "Cari_Ad"
+  std::string Musteri_Ana_Grubu;   // "Musteri_Ana_Grubu"
+  std::string Piyasa;              // "Piyasa"
+  std::string Musteri_Temsilcisi;  // "Musteri_Temsilcisi"
+  std::string Ulke;                // "Ulke"
+  std::string Doviz_cinsi;         // "Doviz_Cinsi" (the key differs in one letter's case)
+};
+
+// "ABC1234" is shown as "ABC 1234": the first three bytes, a blank, the
+// rest, trimmed; codes of three bytes or fewer unchanged.
+std::string DisplayCode(std::string_view code);
+
+// The lists within the caller's markets (from the request context). Throw
+// db::DbError.
+std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx);
+std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const http::RequestContext& ctx);
+
+// JSON arrays of the lists; null for an empty list, as the pickers expect.
+std::string AccountsJson(const std::vector<Account>& list);
+std::string CustomerListJson(const std::vector<CustomerList>& list);
+
+void GetAccountsHandler(db::ErpDb& erp, http::Request& req, http::Response& res);
+void GetCustomerListHandler(db::ErpDb& erp, http::Request& req, http::Response& res);
+http::Handler MakeGetAccountsHandler(const app::AppDeps& deps);
+http::Handler MakeGetCustomerListHandler(const app::AppDeps& deps);
+
+}  // namespace korvel::finance

@@ -1,0 +1,110 @@
+#include "orders/order_read.h"
+
+#include "app/log.h"
+
+#include <type_traits>
+
+namespace korvel::orders {
+namespace {
+
+// Date and time columns that the header keeps as text: the front-end gets
+// them in RFC 3339 form whatever the database's own text form is.
+bool is_header_time_text(std::string_view key) {
+  return key == "OrderDate" || key == "OrderTime" || key == "AverageDueDate" || key == "CreatedDate" ||
+         key == "LastUpdatedDate";
+}
+
+// Reads the columns of a row one after another.
+class Columns {
+ public:
+  explicit Columns(const db::Row& row) : row_(row) {}
+  template <typename T>
+  Columns& operator>>(T& field) {
+    db::read_cell(row_.cell(next_++), field);
+    return *this;
+  }
+  Columns& time_text(NullString& field) {
+    db::read_time_cell_as_text(row_.cell(next_++), field);
+    return *this;
+  }
+
+ private:
+  const db::Row& row_;
+  size_t next_ = 0;
+};
+
+}  // namespace
+
+OrderHeader ReadOrderHeaderRow(const db::Row& row) {
+  OrderHeader h;
+  Columns cols(row);
+  VisitOrderHeader(h, [&cols](std::string_view key, auto& field) {
+    if constexpr (std::is_same_v<std::decay_t<decltype(field)>, NullString>) {
+      if (is_header_time_text(key)) {
+        cols.time_text(field);
+        return;
+      }
+    }
+    cols >> field;
+  });
+  return h;
+}
+
+OrderDetail ReadOrderLineRow(const db::Row& row) {
+  OrderDetail d;
+  Columns cols(row);
+  cols >> d.OrderLineID >> d.SortOrder >> d.ItemTypeCode >> d.ItemCode >> d.ColorCode >> d.ItemDim1Code >>
+      d.ItemDim2Code >> d.ItemDim3Code >> d.Qty1 >> d.Qty2;
+  cols >> d.Price >> d.DocCurrencyCode >> d.RelationCurrencyCode >> d.PriceExchangeRate >> d.DocPrice >>
+      d.DocAmount >> d.LineDiscount >> d.TotalDiscount >> d.TaxBase >> d.Pct >> d.VatAmount >> d.VatDeducation >>
+      d.NetAmount >> d.LocalPrice >> d.LocalAmount;
+  cols >> d.VatRate >> d.PCTRate >> d.DeliveryDate;
+  cols.time_text(d.PlannedDateOfLading);
+  cols >> d.LineDescription >> d.IsClosed >> d.CreatedUserName;
+  cols.time_text(d.CreatedDate);
+  cols >> d.LastUpdatedUserName;
+  cols.time_text(d.LastUpdatedDate);
+  cols >> d.UrunIlkGrubu >> d.UrunAnaGrubu >> d.UrunAltGrubu >> d.Fit1 >> d.Fit2;
+  return d;
+}
+
+Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
+  logging::logf("[GetOrderByID] begin id={}", id);
+  db::Params params{db::Param::str(id)};
+
+  Order order;
+  try {
+    auto rs = erp.query(db::erp_statement("order_header"), params);
+    if (rs.empty()) {
+      logging::logf("[GetOrderByID] not found: {}", id);
+      throw OrderNotFound();
+    }
+    // Several account description rows may match; the first one counts.
+    order.header = ReadOrderHeaderRow(rs.rows.front());
+  } catch (const OrderNotFound&) {
+    throw;
+  } catch (const std::exception& e) {
+    logging::logf("[GetOrderByID] header error: {}", e.what());
+    throw;
+  }
+
+  db::ResultSet lines;
+  try {
+    lines = erp.query(db::erp_statement("order_lines"), params);
+  } catch (const std::exception& e) {
+    logging::logf("[GetOrderByID] lines error: {}", e.what());
+    throw OrderLinesError(e.what(), std::move(order.header));
+  }
+  order.lines.reserve(lines.rows.size());
+  for (const auto& row : lines.rows) {
+    try {
+      order.lines.push_back(ReadOrderLineRow(row));
+    } catch (const std::exception& e) {
+      throw OrderLinesError(std::string("line scan error: ") + e.what(), std::move(order.header));
+    }
+  }
+  logging::logf("[GetOrderByID] lines loaded count={}", order.lines.size());
+  return order;
+}
+
+}  // namespace korvel::orders

@@ -1,0 +1,210 @@
+#include "users/login_handler.h"
+
+#include "app/deps.h"
+#include "app/log.h"
+#include "auditlog/activity_log.h"
+#include "auth/token.h"
+#include "db/pg.h"
+#include "http/reply.h"
+#include "json/reader.h"
+#include "json/writer.h"
+#include "users/legacy_user_repository.h"
+#include "users/mk_user_repository.h"
+#include "users/password.h"
+#include "users/refresh_token.h"
+
+#include <fmt/ranges.h>
+
+namespace korvel::users {
+namespace {
+
+// One message for every refusal: the answer does not tell which check failed.
+constexpr std::string_view kBadCredentials = "Kullanıcı adı veya parola hatalı";
+
+std::string trim(std::string_view s) {
+  const char* ws = " \t\n\v\f\r";
+  auto b = s.find_first_not_of(ws);
+  if (b == std::string_view::npos) return {};
+  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
+}
+
+// The application path: an active user whose bcrypt hash matches the
+// password exactly as typed.
+void login_with_hash(http::Response& res, db::PgPool& pool, MkUser user, const std::string& password) {
+  if (!user.IsActive || !BcryptMatches(trim(user.PasswordHash), password))
+    return http::write_error(res, 401, kBadCredentials);
+  try {
+    MkUserRepository(pool).TouchLastLogin(user.ID);
+  } catch (const std::exception& e) {
+    logging::LogError("touch last login", e.what());
+  }
+  writeLoginResponse(res, pool, std::move(user));
+}
+
+void login(http::Request& req, http::Response& res, db::PgPool& pool) {
+  res.headers.set("Content-Type", std::string(http::kJsonUtf8));
+
+  std::string username, password;
+  try {
+    const auto& body = json::as_object(json::parse(req.body));
+    json::read(body, "username", username);
+    json::read(body, "password", password);
+  } catch (const json::DecodeError&) {
+    return http::write_error(res, 400, "Geçersiz JSON");
+  }
+  username = trim(username);
+  if (username.empty() || password.empty()) return http::write_error(res, 401, kBadCredentials);
+
+  MkUserRepository users(pool);
+  std::optional<MkUser> mk;
+  try {
+    mk = users.GetByUsername(username);
+  } catch (const std::exception& e) {
+    logging::logf("🔎 LOGIN DEBUG | mk_user_found=false err={} hash_len=0", e.what());
+    logging::logf("❌ mk_dfusr lookup error: {}", e.what());
+    return http::write_error(res, 500, "Giriş yapılamadı");
+  }
+  if (mk) {
+    logging::line("🧪 MK USER FROM DB");
+    logging::logf("🧪 ID={} role_id={} role_code='{}' depts=[{}]", mk->ID, mk->RoleID, mk->RoleCode,
+                  fmt::join(mk->DepartmentCodes.value_or(std::vector<std::string>{}), " "));
+  }
+  logging::logf("🔎 LOGIN DEBUG | mk_user_found={} err={} hash_len={}", mk.has_value(),
+                mk ? "<nil>" : ErrMkUserNotFound, mk ? trim(mk->PasswordHash).size() : 0);
+
+  if (mk && !trim(mk->PasswordHash).empty()) return login_with_hash(res, pool, std::move(*mk), password);
+
+  logging::logf("🟡 LEGACY LOGIN PATH: {}", username);
+  std::optional<User> legacy;
+  try {
+    legacy = UserRepository(pool).GetLegacyUserForLogin(username);
+  } catch (const std::exception&) {
+    // logged by the repository
+  }
+  if (!legacy || !legacy->IsActive) return http::write_error(res, 401, kBadCredentials);
+  logging::logf("🟡 LEGACY USER id={} upass_len={}", legacy->ID, legacy->Upass.size());
+
+  // A login by e-mail always lands here. Once the user has a password of
+  // its own in mk_dfusr, that password decides: the older one was replaced
+  // (often because it was stored in plain text) and must neither open the
+  // account nor overwrite the new hash.
+  if (!mk || mk->ID != legacy->ID) {
+    std::optional<MkUser> migrated;
+    try {
+      migrated = users.GetByID(legacy->ID);
+    } catch (const std::exception& e) {
+      logging::logf("❌ mk_dfusr lookup error: {}", e.what());
+      return http::write_error(res, 500, "Giriş yapılamadı");
+    }
+    if (migrated && !trim(migrated->PasswordHash).empty())
+      return login_with_hash(res, pool, std::move(*migrated), password);
+  }
+
+  if (!CheckPasswordWithLegacy(&*legacy, password)) return http::write_error(res, 401, kBadCredentials);
+
+  auto hash = HashPassword(password);
+  if (!hash) return http::write_error(res, 500, "Şifre üretilemedi");
+
+  MkUser stored;
+  try {
+    stored = users.CreateFromLegacy(*legacy, *hash);
+  } catch (const std::exception& e) {
+    logging::logf("❌ CREATE_FROM_LEGACY FAILED: {}", e.what());
+    return http::write_error(res, 500, "Kullanıcı migrate edilemedi");
+  }
+  if (!stored.IsActive) return http::write_error(res, 401, kBadCredentials);
+  stored.ForcePasswordChange = true;
+
+  auditlog::ActivityLog entry;
+  entry.ActionType = "LEGACY_USER_MIGRATED";
+  entry.ActionCategory = "security";
+  entry.Description = "dfusr -> mk_dfusr on login";
+  entry.IsSuccess = true;
+  auditlog::Write(std::move(entry));
+
+  writeLoginResponse(res, pool, std::move(stored));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> GetPermissionsByRoleID(db::PgPool& pool, int64_t role_id) {
+  try {
+    auto rs = pool.query("SELECT route FROM mkdf_rol_per WHERE role_id = $1 AND can_access = true",
+                         {db::Param::i64(role_id)});
+    std::vector<std::string> routes;
+    for (const auto& row : rs.rows)
+      if (!row.is_null(0)) routes.push_back(row.text(0));
+    return routes;
+  } catch (const std::exception& e) {
+    logging::LogError("role permissions", e.what());
+    return std::nullopt;
+  }
+}
+
+void writeLoginResponse(http::Response& res, db::PgPool& pool, MkUser user) {
+  if (user.RoleID == 0) {
+    try {
+      auto rs = pool.query("SELECT dfrole_id FROM dfrole_usr WHERE dfusr_id = $1 LIMIT 1", {db::Param::i64(user.ID)});
+      if (!rs.empty()) user.RoleID = rs.rows[0].int64(0);
+    } catch (const std::exception&) {
+      user.RoleID = 0;
+    }
+  }
+  if (user.RoleCode.empty() && user.RoleID > 0) {
+    try {
+      auto rs = pool.query("SELECT code FROM dfrole WHERE id = $1", {db::Param::i64(user.RoleID)});
+      if (!rs.empty()) user.RoleCode = rs.rows[0].text(0);
+    } catch (const std::exception&) {
+    }
+  }
+  logging::line("🧪 LOGIN RESPONSE USER DEBUG");
+  logging::logf("🧪 user.ID        = {}", user.ID);
+  logging::logf("🧪 user.Username  = {}", user.Username);
+  logging::logf("🧪 user.RoleID    = {}", user.RoleID);
+  logging::logf("🧪 user.RoleCode  = '{}'", user.RoleCode);
+  logging::logf("🧪 user.IsActive  = {}", user.IsActive);
+
+  auto permissions = GetPermissionsByRoleID(pool, user.RoleID);
+
+  std::string token;
+  try {
+    token = auth::GenerateToken(auth::BuildClaimsFromUser(user, auth::kAccessTokenLifetime));
+  } catch (const std::exception& e) {
+    logging::LogError("login token", e.what());
+    return http::write_error(res, 500, "Token üretilemedi");
+  }
+
+  // The session's first refresh token. Without it the session simply ends
+  // with the access token, so a failure here does not fail the login.
+  try {
+    IssueSessionRefreshToken(res, pool, user.ID);
+  } catch (const std::exception& e) {
+    logging::LogError("login refresh token", e.what());
+  }
+
+  json::Writer w;
+  w.begin_object();
+  w.key("permissions").strings(permissions);
+  w.key("token").string(token);
+  w.key("user").begin_object();
+  w.key("email").string(user.Email);
+  w.key("force_password_change").boolean(user.ForcePasswordChange);
+  w.key("id").integer(user.ID);
+  w.key("is_active").boolean(user.IsActive);
+  w.key("role_code").string(user.RoleCode);
+  w.key("role_id").integer(user.RoleID);
+  w.key("username").string(user.Username);
+  w.key("v3_usergroup").string(user.V3UserGroup);
+  w.key("v3_username").string(user.V3Username);
+  w.end_object();
+  w.end_object();
+  http::write_json(res, 200, std::move(w).finish());
+}
+
+http::Handler LoginHandler(std::shared_ptr<db::PgPool> pool) {
+  return [pool = std::move(pool)](http::Request& req, http::Response& res) { login(req, res, *pool); };
+}
+
+http::Handler MakeLoginHandler(const app::AppDeps& deps) { return LoginHandler(deps.pg); }
+
+}  // namespace korvel::users
