@@ -46,7 +46,8 @@ void login(http::Request& req, http::Response& res, db::PgPool& pool) {
 
   std::string username, password;
   try {
-    const auto& body = json::as_object(json::parse(req.body));
+    boost::json::value doc = json::parse(req.body);
+    const auto& body = json::as_object(doc);
     json::read(body, "username", username);
     json::read(body, "password", password);
   } catch (const json::DecodeError&) {

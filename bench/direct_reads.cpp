@@ -1,0 +1,78 @@
+// Runs what one GET /api/order/get/{id} or GET /api/customer-list costs in
+// the databases -- route look-up, permission chain, market scope and the ERP
+// reads, through the same route guard and read functions the service uses --
+// on N threads for D seconds, without HTTP, and prints requests per second.
+//
+//   korvel-bench-direct order|customers THREADS SECONDS [ORDER_ID]
+// Environment: POSTGRES_CONN, MSSQL_CONN, JWT_SECRET not needed.
+#include "app/log.h"
+#include "auth/claims.h"
+#include "authz/route_guard.h"
+#include "db/erp.h"
+#include "db/pg.h"
+#include "finance/customer_lists.h"
+#include "orders/order_read.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace korvel;
+
+int main(int argc, char** argv) {
+  if (argc < 4) {
+    std::fprintf(stderr, "usage: %s order|customers THREADS SECONDS [ORDER_ID]\n", argv[0]);
+    return 2;
+  }
+  std::string what = argv[1];
+  int threads = std::atoi(argv[2]);
+  int seconds = std::atoi(argv[3]);
+  std::string order_id = argc > 4 ? argv[4] : "";
+  logging::set_sink_for_tests([](logging::Stream, std::string_view) {});  // the service's log cost is not the point
+
+  auto pg = db::PgPool::open(std::getenv("POSTGRES_CONN"), db::app_pool_options());
+  auto erp = db::open_erp(std::getenv("MSSQL_CONN"));
+
+  // A sales user with markets, like the HTTP run's caller.
+  auto claims = std::make_shared<auth::Claims>();
+  claims->ID = std::atoll(std::getenv("BENCH_USER_ID") ? std::getenv("BENCH_USER_ID") : "1000001");
+  claims->RoleID = std::atoll(std::getenv("BENCH_ROLE_ID") ? std::getenv("BENCH_ROLE_ID") : "1");
+  claims->RoleCode = std::getenv("BENCH_ROLE_CODE") ? std::getenv("BENCH_ROLE_CODE") : "sales";
+  claims->DepartmentCodes = std::vector<std::string>{};
+
+  http::Handler read = [&](http::Request& req, http::Response& res) {
+    if (what == "order") orders::GetOrderByID(*erp, order_id);
+    else finance::GetCustomerList(*erp, req.ctx);
+    res.status = 200;
+  };
+  http::Handler guarded = authz::AuthzGuardByRoute(pg, read);
+  std::string tmpl = what == "order" ? "/api/order/get/{id}" : "/api/customer-list";
+
+  std::atomic<long> done{0}, failed{0};
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> pool;
+  for (int t = 0; t < threads; ++t) {
+    pool.emplace_back([&] {
+      while (std::chrono::steady_clock::now() < deadline) {
+        auto req = http::make_request("GET", tmpl);
+        req.ctx.claims = claims;
+        req.ctx.route_template = tmpl;
+        http::Response res;
+        try {
+          guarded(req, res);
+          (res.effective_status() == 200 ? done : failed)++;
+        } catch (const std::exception&) {
+          failed++;
+        }
+      }
+    });
+  }
+  for (auto& t : pool) t.join();
+  std::printf("%s: %d threads, %d s: %.1f requests/s (%ld failed)\n", what.c_str(), threads, seconds,
+              static_cast<double>(done) / seconds, failed.load());
+  return 0;
+}

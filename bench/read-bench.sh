@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Measures GET /api/order/get/{id} and GET /api/customer-list on a scaled
+# ERP stand-in with wrk, then the same database work run directly
+# (bench/direct_reads.cpp) with the same concurrency, and prints both
+# figures and their ratio.
+#
+#   bench/read-bench.sh [SCALE] [CONNECTIONS] [SECONDS]
+# SCALE 1000 gives about 100,000 orders (the load takes about two minutes).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export REPO_ROOT=$ROOT
+source "$ROOT/scripts/lib/pg.sh"
+source "$ROOT/scripts/lib/build.sh"
+
+SCALE=${1:-1000}
+CONNS=${2:-16}
+SECS=${3:-20}
+PORT=${BENCH_PG_PORT:-55470}
+HTTP_PORT=${BENCH_HTTP_PORT:-18080}
+DIR=/tmp/korvel-bench-pg-$PORT
+WORK=$(mktemp -d)
+
+"$ROOT/scripts/install-deps.sh"
+build_project "$ROOT"
+
+pg_stop "$DIR"
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  pg_stop "$DIR"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+pg_start "$DIR" "$PORT"
+echo "loading demo data at scale $SCALE..."
+pg_load "$PORT" "$SCALE"
+
+export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
+export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
+export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
+export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+
+USER=${BENCH_USER:-ayse.demir}
+PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
+ORDER_ID=$(pg_psql "$PORT" -d varne_v3 -At -c \
+  "SELECT OrderHeaderID FROM dbo.trOrderHeader h WHERE EXISTS (SELECT 1 FROM dbo.trOrderLine l WHERE l.OrderHeaderID = h.OrderHeaderID) ORDER BY OrderNumber DESC LIMIT 1")
+
+(cd "$WORK" && "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
+SERVER_PID=$!
+for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
+
+LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
+  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
+TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+USER_ID=$(pg_psql "$PORT" -d reruva2v -At -c "SELECT id FROM mk_dfusr WHERE lower(username) = lower('$USER')")
+ROLE=$(pg_psql "$PORT" -d reruva2v -At -c "SELECT r.id || ' ' || r.code FROM dfrole_usr ru JOIN dfrole r ON r.id = ru.dfrole_id WHERE ru.dfusr_id = $USER_ID LIMIT 1")
+export BENCH_USER_ID=$USER_ID BENCH_ROLE_ID=${ROLE%% *} BENCH_ROLE_CODE=${ROLE#* }
+
+run() {
+  local name=$1 path=$2 direct=$3
+  local out rps drps
+  out=$(wrk -t2 -c"$CONNS" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
+  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
+  non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
+  drps=$("$ROOT/build/korvel-bench-direct" $direct "$CONNS" "$SECS" "$ORDER_ID" 2>/dev/null | sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p')
+  printf '%-16s service %10s req/s   direct %10s req/s   ratio %s%%   (non-2xx: %s)\n' "$name" "$rps" "$drps" \
+    "$(awk -v a="$rps" -v b="$drps" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "?" }')" "${non2xx:-0}"
+}
+
+echo "scale $SCALE, $CONNS connections, $SECS s each; order $ORDER_ID; user $USER"
+run "order/get" "/api/order/get/$ORDER_ID" order
+run "customer-list" "/api/customer-list" customers
