@@ -4,7 +4,7 @@
 # (bench/direct_reads.cpp) with the same concurrency, and prints both
 # figures and their ratio.
 #
-#   bench/read-bench.sh [SCALE] [CONNECTIONS] [SECONDS]
+#   bench/read-bench.sh [SCALE] ["CONNECTIONS..."] [SECONDS]
 # SCALE 1000 gives about 100,000 orders (the load takes about two minutes).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
@@ -13,7 +13,7 @@ source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 
 SCALE=${1:-1000}
-CONNS=${2:-16}
+CONNS_LIST=${2:-8 16}
 SECS=${3:-20}
 PORT=${BENCH_PG_PORT:-55470}
 HTTP_PORT=${BENCH_HTTP_PORT:-18080}
@@ -44,7 +44,7 @@ PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $
 ORDER_ID=$(pg_psql "$PORT" -d varne_v3 -At -c \
   "SELECT OrderHeaderID FROM dbo.trOrderHeader h WHERE EXISTS (SELECT 1 FROM dbo.trOrderLine l WHERE l.OrderHeaderID = h.OrderHeaderID) ORDER BY OrderNumber DESC LIMIT 1")
 
-(cd "$WORK" && "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
+(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
 SERVER_PID=$!
 for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
 
@@ -57,16 +57,18 @@ ROLE=$(pg_psql "$PORT" -d reruva2v -At -c "SELECT r.id || ' ' || r.code FROM dfr
 export BENCH_USER_ID=$USER_ID BENCH_ROLE_ID=${ROLE%% *} BENCH_ROLE_CODE=${ROLE#* }
 
 run() {
-  local name=$1 path=$2 direct=$3
-  local out rps drps
+  local name=$1 path=$2 direct=$3 CONNS=$4
+  local out rps drps non2xx
   out=$(wrk -t2 -c"$CONNS" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
   rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
   non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
-  drps=$("$ROOT/build/korvel-bench-direct" $direct "$CONNS" "$SECS" "$ORDER_ID" 2>/dev/null | sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p')
-  printf '%-16s service %10s req/s   direct %10s req/s   ratio %s%%   (non-2xx: %s)\n' "$name" "$rps" "$drps" \
-    "$(awk -v a="$rps" -v b="$drps" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "?" }')" "${non2xx:-0}"
+  drps=$("$ROOT/build/bench/korvel-bench-direct" $direct "$CONNS" "$SECS" "$ORDER_ID" 2>/dev/null | sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p')
+  printf '%-16s c=%-3s service %10s req/s   direct %10s req/s   ratio %s%%   (non-2xx: %s)\n' "$name" \
+    "$CONNS" "$rps" "$drps" "$(awk -v a="$rps" -v b="$drps" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "?" }')" "${non2xx:-0}"
 }
 
-echo "scale $SCALE, $CONNS connections, $SECS s each; order $ORDER_ID; user $USER"
-run "order/get" "/api/order/get/$ORDER_ID" order
-run "customer-list" "/api/customer-list" customers
+echo "scale $SCALE, $SECS s each; order $ORDER_ID; user $USER"
+for c in $CONNS_LIST; do
+  run "order/get" "/api/order/get/$ORDER_ID" order "$c"
+  run "customer-list" "/api/customer-list" customers "$c"
+done

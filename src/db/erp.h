@@ -8,6 +8,7 @@
 // same parameter list (positional @p1... / $1..., or named @Name variables
 // mapped to $n in order of first appearance).
 #include "db/param.h"
+#include "db/pool.h"
 #include "db/result.h"
 
 #include <chrono>
@@ -51,6 +52,11 @@ class ErpDb {
                           std::chrono::seconds timeout = std::chrono::seconds{0}) = 0;
   virtual std::unique_ptr<ErpTx> begin() = 0;
 };
+
+// The ERP pool: no limit on open connections and no lifetime limits; up to
+// 32 kept idle (one per request worker), so busy periods do not pay a new
+// login for most statements.
+PoolOptions erp_pool_options();
 
 // Opens the adapter MSSQL_CONN names: "sqlserver://..." or "postgresql://..."
 // (also "postgres://"). Connects lazily; call ping(). Throws DbError.

@@ -36,16 +36,27 @@ std::string tsql_type(const Param& p) {
 
 std::u16string to_utf16(std::string_view s) {
   std::u16string out;
+  out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
     unsigned char c = s[i];
-    char32_t cp;
-    size_t len;
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else { cp = c & 0x07; len = 4; }
-    if (i + len > s.size()) { cp = 0xFFFD; len = s.size() - i; }
-    else for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    char32_t cp = 0xFFFD;
+    size_t len = 1;
+    if (c < 0x80) {
+      cp = c;
+    } else {
+      size_t want = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+      bool ok = want > 0 && i + want <= s.size();
+      char32_t v = want == 2 ? (c & 0x1F) : want == 3 ? (c & 0x0F) : (c & 0x07);
+      for (size_t k = 1; ok && k < want; ++k) {
+        unsigned char b = s[i + k];
+        if ((b & 0xC0) != 0x80) ok = false;
+        v = (v << 6) | (b & 0x3F);
+      }
+      if (ok) {
+        cp = v;
+        len = want;
+      }  // a malformed sequence becomes U+FFFD, one byte at a time
+    }
     i += len;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -253,8 +264,11 @@ class OdbcConnection {
             SQL_HANDLE_STMT, stmt, "bind parameter");
     }
 
-    std::string call = sp_executesql_call(tsql, params);
-    SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR*)call.c_str(), SQL_NTS);
+    // The statement goes out as UTF-16, so no client code page ever maps a
+    // character of it (a Turkish letter, a quote-like sign in a spliced
+    // literal) to something else.
+    std::u16string call = to_utf16(sp_executesql_call(tsql, params));
+    SQLRETURN rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(call.data()), static_cast<SQLINTEGER>(call.size()));
     check(rc, SQL_HANDLE_STMT, stmt, "execute");
 
     ResultSet result;
@@ -373,7 +387,7 @@ OdbcErpDb::OdbcErpDb(const std::string& url) {
   long login_timeout = app::env_positive("MSSQL_LOGIN_TIMEOUT_SECONDS", 15);
   pool_ = std::make_unique<Pool<OdbcConnection>>(
       [this, login_timeout] { return std::make_unique<OdbcConnection>(connection_string_, login_timeout); },
-      PoolOptions{0, 2, std::chrono::seconds{0}, std::chrono::seconds{0}});
+      erp_pool_options());
 }
 
 OdbcErpDb::~OdbcErpDb() = default;

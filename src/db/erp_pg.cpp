@@ -21,8 +21,7 @@ class PgErpTx : public ErpTx {
 }  // namespace
 
 PgErpDb::PgErpDb(const std::string& url) {
-  // Like the SQL Server pool: no limit on open connections, two kept idle.
-  pool_ = PgPool::open(url, PoolOptions{0, 2, std::chrono::seconds{0}, std::chrono::seconds{0}});
+  pool_ = PgPool::open(url, erp_pool_options());
 }
 
 void PgErpDb::ping() { pool_->ping(); }

@@ -39,6 +39,8 @@ ErpStatement ErpStatement::splice(std::string_view placeholder, std::string_view
   return out;
 }
 
+PoolOptions erp_pool_options() { return PoolOptions{0, 32, std::chrono::seconds{0}, std::chrono::seconds{0}}; }
+
 const ErpStatement& erp_statement(std::string_view name) {
   static const auto registry = build_registry();
   auto it = registry.find(name);

@@ -1,5 +1,7 @@
 #include "db/pg.h"
 
+#include "app/env_files.h"
+
 #include <fmt/format.h>
 
 namespace korvel::db {
@@ -153,7 +155,12 @@ ResultSet PgPool::query(std::string_view sql, const Params& params) {
 
 PoolOptions app_pool_options() {
   using namespace std::chrono_literals;
-  return PoolOptions{30, 10, std::chrono::duration_cast<std::chrono::seconds>(30min),
+  // 30 open and 10 idle by default. Under more than ten requests at once the
+  // eleventh idle connection is closed and soon opened again; operators of
+  // a busy installation may raise the idle limit.
+  return PoolOptions{static_cast<int>(app::env_positive("POSTGRES_MAX_OPEN_CONNS", 30)),
+                     static_cast<int>(app::env_positive("POSTGRES_MAX_IDLE_CONNS", 10)),
+                     std::chrono::duration_cast<std::chrono::seconds>(30min),
                      std::chrono::duration_cast<std::chrono::seconds>(5min)};
 }
 
