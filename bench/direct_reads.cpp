@@ -4,14 +4,15 @@
 // on N threads for D seconds, without HTTP, and prints requests per second.
 //
 //   korvel-bench-direct order|customers THREADS SECONDS [ORDER_ID]
-// Environment: POSTGRES_CONN, MSSQL_CONN, JWT_SECRET not needed.
+// Environment: POSTGRES_CONN, MSSQL_CONN, JWT_SECRET and BENCH_TOKEN (a
+// token the service issued).
 #include "app/log.h"
-#include "auth/claims.h"
+#include "auth/token.h"
 #include "authz/route_guard.h"
 #include "db/erp.h"
 #include "db/pg.h"
 #include "finance/customer_lists.h"
-#include "orders/order_read.h"
+#include "orders/order_handlers.h"
 
 #include <atomic>
 #include <chrono>
@@ -37,17 +38,23 @@ int main(int argc, char** argv) {
   auto pg = db::PgPool::open(std::getenv("POSTGRES_CONN"), db::app_pool_options());
   auto erp = db::open_erp(std::getenv("MSSQL_CONN"));
 
-  // A sales user with markets, like the HTTP run's caller.
-  auto claims = std::make_shared<auth::Claims>();
-  claims->ID = std::atoll(std::getenv("BENCH_USER_ID") ? std::getenv("BENCH_USER_ID") : "1000001");
-  claims->RoleID = std::atoll(std::getenv("BENCH_ROLE_ID") ? std::getenv("BENCH_ROLE_ID") : "1");
-  claims->RoleCode = std::getenv("BENCH_ROLE_CODE") ? std::getenv("BENCH_ROLE_CODE") : "sales";
-  claims->DepartmentCodes = std::vector<std::string>{};
+  // The caller of the HTTP run, from its own token (JWT_SECRET as the
+  // service's), so both runs walk the same permission chain.
+  const char* token = std::getenv("BENCH_TOKEN");
+  if (!token) {
+    std::fprintf(stderr, "BENCH_TOKEN is not set\n");
+    return 2;
+  }
+  auto claims = auth::ValidateToken(token);
 
   http::Handler read = [&](http::Request& req, http::Response& res) {
-    if (what == "order") orders::GetOrderByID(*erp, order_id);
-    else finance::GetCustomerList(*erp, req.ctx);
-    res.status = 200;
+    if (what == "order") {
+      req.ctx.path_vars = {{"id", order_id}};
+      orders::GetOrderByIDHandler(*erp, req, res);
+    } else {
+      finance::GetCustomerList(*erp, req.ctx);
+      res.status = 200;
+    }
   };
   http::Handler guarded = authz::AuthzGuardByRoute(pg, read);
   std::string tmpl = what == "order" ? "/api/order/get/{id}" : "/api/customer-list";

@@ -52,9 +52,7 @@ LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: a
   -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
 TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
 [ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
-USER_ID=$(pg_psql "$PORT" -d reruva2v -At -c "SELECT id FROM mk_dfusr WHERE lower(username) = lower('$USER')")
-ROLE=$(pg_psql "$PORT" -d reruva2v -At -c "SELECT r.id || ' ' || r.code FROM dfrole_usr ru JOIN dfrole r ON r.id = ru.dfrole_id WHERE ru.dfusr_id = $USER_ID LIMIT 1")
-export BENCH_USER_ID=$USER_ID BENCH_ROLE_ID=${ROLE%% *} BENCH_ROLE_CODE=${ROLE#* }
+export BENCH_TOKEN=$TOKEN
 
 run() {
   local name=$1 path=$2 direct=$3 CONNS=$4

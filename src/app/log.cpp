@@ -1,13 +1,89 @@
 #include "app/log.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <thread>
+#include <vector>
 
 namespace korvel::logging {
 namespace {
-std::mutex g_mutex;
+
+// Lines are handed to one writer thread, which writes whatever has gathered
+// with one system call per stream. A request therefore never waits for the
+// terminal or the log file, and lines keep their order.
+class Writer {
+ public:
+  static Writer& instance() {
+    static Writer* w = [] {
+      auto* p = new Writer();  // lives until the process ends
+      std::atexit([] { instance().flush(); });
+      return p;
+    }();
+    return *w;
+  }
+
+  void push(Stream s, std::string text) {
+    std::unique_lock lock(mutex_);
+    // A stalled reader of the log slows producers down instead of letting
+    // the backlog grow without bound.
+    room_.wait(lock, [&] { return pending_.size() < kMaxPending; });
+    // The writer drains everything it finds, so it needs waking only when
+    // it may be asleep on an empty list.
+    bool wake = pending_.empty();
+    pending_.emplace_back(s, std::move(text));
+    ++pushed_;
+    if (wake) ready_.notify_one();
+  }
+
+  void flush() {
+    std::unique_lock lock(mutex_);
+    uint64_t target = pushed_;
+    done_.wait_for(lock, std::chrono::seconds(5), [&] { return written_ >= target; });
+  }
+
+ private:
+  static constexpr size_t kMaxPending = 100000;
+
+  Writer() { std::thread([this] { run(); }).detach(); }
+
+  void run() {
+    std::vector<std::pair<Stream, std::string>> batch;
+    std::string err, out;
+    while (true) {
+      {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return !pending_.empty(); });
+        batch.swap(pending_);
+      }
+      room_.notify_all();
+      err.clear();
+      out.clear();
+      for (auto& [s, text] : batch) (s == Stream::Err ? err : out) += text;
+      if (!err.empty()) std::fwrite(err.data(), 1, err.size(), stderr);
+      if (!out.empty()) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        std::fflush(stdout);
+      }
+      {
+        std::lock_guard lock(mutex_);
+        written_ += batch.size();
+      }
+      done_.notify_all();
+      batch.clear();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable ready_, room_, done_;
+  std::vector<std::pair<Stream, std::string>> pending_;
+  uint64_t pushed_ = 0, written_ = 0;
+};
+
+std::mutex g_sink_mutex;
 Sink g_sink;
 
 std::string date_prefix() {
@@ -18,34 +94,35 @@ std::string date_prefix() {
   std::strftime(buf, sizeof buf, "%Y/%m/%d %H:%M:%S ", &local);
   return buf;
 }
+
+bool to_sink(Stream s, std::string_view message) {
+  std::lock_guard lock(g_sink_mutex);
+  if (!g_sink) return false;
+  g_sink(s, message);
+  return true;
+}
+
 }  // namespace
 
 void line(std::string_view message) {
-  std::lock_guard lock(g_mutex);
-  if (g_sink) {
-    g_sink(Stream::Err, message);
-    return;
-  }
+  if (to_sink(Stream::Err, message)) return;
   std::string text = date_prefix();
   text.append(message);
   text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  Writer::instance().push(Stream::Err, std::move(text));
 }
 
 void out(std::string_view message) {
-  std::lock_guard lock(g_mutex);
-  if (g_sink) {
-    g_sink(Stream::Out, message);
-    return;
-  }
+  if (to_sink(Stream::Out, message)) return;
   std::string text(message);
   text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stdout);
-  std::fflush(stdout);
+  Writer::instance().push(Stream::Out, std::move(text));
 }
 
+void flush() { Writer::instance().flush(); }
+
 void set_sink_for_tests(Sink sink) {
-  std::lock_guard lock(g_mutex);
+  std::lock_guard lock(g_sink_mutex);
   g_sink = std::move(sink);
 }
 

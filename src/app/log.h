@@ -15,6 +15,9 @@ namespace korvel::logging {
 void line(std::string_view message);
 // Writes one plain line to standard output.
 void out(std::string_view message);
+// Waits (at most a few seconds) until every line logged so far is written.
+// Runs by itself at normal process exit.
+void flush();
 
 template <typename... Args>
 void logf(fmt::format_string<Args...> f, Args&&... args) {

@@ -138,12 +138,14 @@ void Write(ActivityLog entry) {
   }
   Queue* q = g_queue;
   if (!q) return;
+  bool wake = false;
   {
     std::lock_guard lock(q->mutex);
     if (q->stopping || q->items.size() >= q->capacity) return;  // dropped, never waits
+    wake = q->items.empty();  // the worker sleeps only on an empty queue
     q->items.push_back(std::move(entry));
   }
-  q->changed.notify_all();
+  if (wake) q->changed.notify_all();
 }
 
 void Enqueue(const http::RequestContext&, ActivityLog entry) { Write(std::move(entry)); }

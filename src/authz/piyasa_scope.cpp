@@ -5,6 +5,7 @@
 #include "auth/claims.h"
 #include "db/pg.h"
 #include "http/reply.h"
+#include "text/utf8.h"
 
 #include <charconv>
 #include <cwctype>
@@ -32,54 +33,6 @@ locale_t unicode_locale() {
   return loc;
 }
 
-constexpr char32_t kReplacement = 0xFFFD;
-
-// Decodes UTF-8; an invalid byte becomes U+FFFD.
-std::u32string decode_utf8(std::string_view s) {
-  std::u32string out;
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    char32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    bool ok = len > 0 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char cc = static_cast<unsigned char>(s[i + k]);
-      if ((cc & 0xC0) != 0x80) ok = false;
-      else cp = (cp << 6) | (cc & 0x3F);
-    }
-    if (ok && ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-               (cp >= 0xD800 && cp <= 0xDFFF)))
-      ok = false;
-    if (!ok) {
-      out.push_back(kReplacement);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 bool is_unicode_space(char32_t cp) {
   if (cp == U'\t' || cp == U'\n' || cp == U'\v' || cp == U'\f' || cp == U'\r' || cp == U' ' || cp == 0x85 ||
       cp == 0xA0)
@@ -96,13 +49,13 @@ char32_t to_upper(char32_t cp) {
 
 // Upper case first, then surrounding white space removed.
 std::string normalise_code(std::string_view code) {
-  std::u32string cps = decode_utf8(code);
+  std::u32string cps = text::decode_utf8(code);
   for (auto& cp : cps) cp = to_upper(cp);
   size_t b = 0, e = cps.size();
   while (b < e && is_unicode_space(cps[b])) ++b;
   while (e > b && is_unicode_space(cps[e - 1])) --e;
   std::string out;
-  for (size_t i = b; i < e; ++i) append_utf8(out, cps[i]);
+  for (size_t i = b; i < e; ++i) text::append_utf8(out, cps[i]);
   return out;
 }
 

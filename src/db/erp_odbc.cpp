@@ -2,6 +2,7 @@
 
 #include "app/env_files.h"
 #include "http/message.h"
+#include "text/utf8.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -32,67 +33,6 @@ std::string tsql_type(const Param& p) {
     case Param::Kind::Time: return "datetime2";
     default: return "nvarchar(max)";
   }
-}
-
-std::u16string to_utf16(std::string_view s) {
-  std::u16string out;
-  out.reserve(s.size());
-  for (size_t i = 0; i < s.size();) {
-    unsigned char c = s[i];
-    char32_t cp = 0xFFFD;
-    size_t len = 1;
-    if (c < 0x80) {
-      cp = c;
-    } else {
-      size_t want = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
-      bool ok = want > 0 && i + want <= s.size();
-      char32_t v = want == 2 ? (c & 0x1F) : want == 3 ? (c & 0x0F) : (c & 0x07);
-      for (size_t k = 1; ok && k < want; ++k) {
-        unsigned char b = s[i + k];
-        if ((b & 0xC0) != 0x80) ok = false;
-        v = (v << 6) | (b & 0x3F);
-      }
-      if (ok) {
-        cp = v;
-        len = want;
-      }  // a malformed sequence becomes U+FFFD, one byte at a time
-    }
-    i += len;
-    if (cp >= 0x10000) {
-      cp -= 0x10000;
-      out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-      out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-    } else {
-      out.push_back(static_cast<char16_t>(cp));
-    }
-  }
-  return out;
-}
-
-std::string to_utf8(const char16_t* s, size_t n) {
-  std::string out;
-  for (size_t i = 0; i < n; ++i) {
-    char32_t cp = s[i];
-    if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-      ++i;
-    }
-    if (cp < 0x80) out.push_back(static_cast<char>(cp));
-    else if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-  }
-  return out;
 }
 
 std::string diagnostics(SQLSMALLINT type, SQLHANDLE handle, std::string* state_out = nullptr) {
@@ -254,7 +194,7 @@ class OdbcConnection {
     std::vector<SQLLEN> lengths(params.size());
     buffers.reserve(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
-      buffers.push_back(to_utf16(params[i].text));
+      buffers.push_back(text::utf8_to_utf16(params[i].text));
       auto& buf = buffers.back();
       lengths[i] = params[i].is_null() ? SQL_NULL_DATA : static_cast<SQLLEN>(buf.size() * sizeof(char16_t));
       SQLULEN column_size = buf.empty() ? 1 : buf.size();
@@ -267,7 +207,7 @@ class OdbcConnection {
     // The statement goes out as UTF-16, so no client code page ever maps a
     // character of it (a Turkish letter, a quote-like sign in a spliced
     // literal) to something else.
-    std::u16string call = to_utf16(sp_executesql_call(tsql, params));
+    std::u16string call = text::utf8_to_utf16(sp_executesql_call(tsql, params));
     SQLRETURN rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(call.data()), static_cast<SQLINTEGER>(call.size()));
     check(rc, SQL_HANDLE_STMT, stmt, "execute");
 
@@ -325,7 +265,7 @@ class OdbcConnection {
       value.append(buf, chars);
       if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more pieces follow
     }
-    return to_utf8(value.data(), value.size());
+    return text::utf16_to_utf8(value);
   }
 
   SQLHDBC dbc_ = SQL_NULL_HDBC;

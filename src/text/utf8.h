@@ -1,0 +1,18 @@
+#pragma once
+// UTF-8 decoding and encoding, shared by every place that looks at text
+// character by character. Malformed input never fails: each byte of an
+// invalid sequence becomes U+FFFD.
+#include <string>
+#include <string_view>
+
+namespace korvel::text {
+
+inline constexpr char32_t kReplacement = 0xFFFD;
+
+std::u32string decode_utf8(std::string_view s);
+void append_utf8(std::string& out, char32_t cp);
+
+std::u16string utf8_to_utf16(std::string_view s);
+std::string utf16_to_utf8(std::u16string_view s);
+
+}  // namespace korvel::text
