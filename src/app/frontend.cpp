@@ -81,10 +81,10 @@ std::optional<std::time_t> parse_http_date(const std::string& s) {
 // single range we honour; {size, size} marks an unsatisfiable range.
 std::optional<std::pair<uint64_t, uint64_t>> single_range(const std::string& header, uint64_t size) {
   if (!header.starts_with("bytes=") || header.find(',') != std::string::npos) return std::nullopt;
-  std::string spec = trim(header.substr(6));
-  auto dash = spec.find('-');
+  std::string ranges = trim(header.substr(6));
+  auto dash = ranges.find('-');
   if (dash == std::string::npos) return std::nullopt;
-  std::string a = trim(spec.substr(0, dash)), b = trim(spec.substr(dash + 1));
+  std::string a = trim(ranges.substr(0, dash)), b = trim(ranges.substr(dash + 1));
   auto digits = [](const std::string& s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos; };
   if (a.empty()) {
     if (!digits(b)) return std::nullopt;

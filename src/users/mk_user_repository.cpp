@@ -70,9 +70,10 @@ std::string select_user(std::string_view filter) {
          std::string(filter) + " GROUP BY u.id, r.id LIMIT 1";
 }
 
-std::optional<MkUser> read_user(const db::ResultSet& rs) {
-  if (rs.empty()) return std::nullopt;
-  const auto& row = rs.rows[0];
+// The columns every read of a user starts with (id, username, email,
+// is_active, password_hash, force_password_change) and the four timestamps
+// from column `times` on.
+MkUser read_account_columns(const db::Row& row, size_t times) {
   MkUser u;
   u.ID = row.int64(0);
   u.Username = row.text(1);
@@ -80,16 +81,24 @@ std::optional<MkUser> read_user(const db::ResultSet& rs) {
   u.IsActive = row.boolean(3);
   u.PasswordHash = row.text(4);
   u.ForcePasswordChange = row.boolean(5);
+  u.PasswordUpdatedAt = opt_time(row, times);
+  u.CreatedAt = required_time(row, times + 1, "created_at");
+  u.UpdatedAt = required_time(row, times + 2, "updated_at");
+  u.LastLoginAt = opt_time(row, times + 3);
+  // Older users keep their id when migrated; ids below this come from dfusr.
+  if (u.ID < 1000000) u.LegacyDfUsrID = u.ID;
+  return u;
+}
+
+std::optional<MkUser> read_user(const db::ResultSet& rs) {
+  if (rs.empty()) return std::nullopt;
+  const auto& row = rs.rows[0];
+  MkUser u = read_account_columns(row, 11);
   u.RoleID = row.int64(6);
   u.RoleCode = row.text(7);
   u.DepartmentCodes = parse_text_array(row.text(8));
   u.V3Username = row.text(9);
   u.V3UserGroup = row.text(10);
-  u.PasswordUpdatedAt = opt_time(row, 11);
-  u.CreatedAt = required_time(row, 12, "created_at");
-  u.UpdatedAt = required_time(row, 13, "updated_at");
-  u.LastLoginAt = opt_time(row, 14);
-  if (u.ID < 1000000) u.LegacyDfUsrID = u.ID;
   return u;
 }
 
@@ -126,20 +135,7 @@ MkUser MkUserRepository::CreateFromLegacy(const User& legacy, const std::string&
        db::Param::str(legacy.FullName), db::Param::str(legacy.Mobile), db::Param::str(legacy.Address),
        db::Param::boolean(legacy.IsActive), db::Param::str(password_hash)});
   if (rs.empty()) throw db::DbError("migration returned no row");
-  const auto& row = rs.rows[0];
-  MkUser u;
-  u.ID = row.int64(0);
-  u.Username = row.text(1);
-  u.Email = row.text(2);
-  u.IsActive = row.boolean(3);
-  u.PasswordHash = row.text(4);
-  u.ForcePasswordChange = row.boolean(5);
-  u.PasswordUpdatedAt = opt_time(row, 6);
-  u.CreatedAt = required_time(row, 7, "created_at");
-  u.UpdatedAt = required_time(row, 8, "updated_at");
-  u.LastLoginAt = opt_time(row, 9);
-  if (u.ID < 1000000) u.LegacyDfUsrID = u.ID;
-  return u;
+  return read_account_columns(rs.rows[0], 6);
 }
 
 void MkUserRepository::TouchLastLogin(int64_t id) {
