@@ -139,7 +139,10 @@ int run_service() {
   size_t lost = auditlog::Shutdown(grace);
   if (lost > 0) logging::logf("⚠️ auditlog: {} kayıt yazılamadı", lost);
   else logging::line("✅ auditlog kuyruğu yazıldı");
-  return 0;
+  // Everything worth keeping is written; requests that outlived the grace
+  // period must not hold the exit up in destructors.
+  logging::flush();
+  std::_Exit(0);
 }
 
 }  // namespace korvel::app

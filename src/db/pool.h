@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "db/result.h"
+
 namespace korvel::db {
 
 struct PoolOptions {
@@ -16,6 +18,8 @@ struct PoolOptions {
   int max_idle = 2;
   std::chrono::seconds max_lifetime{0};   // 0: no limit
   std::chrono::seconds max_idle_time{0};  // 0: no limit
+  // How long acquire() waits for a connection when max_open are in use.
+  std::chrono::milliseconds max_wait{30000};
 };
 
 template <typename Conn>
@@ -70,7 +74,10 @@ class Pool {
         return Lease(this, std::move(slot.conn), slot.created);
       }
       if (options_.max_open <= 0 || open_ < options_.max_open) break;
-      available_.wait(lock);
+      // A request that waits this long would rather fail than hang: every
+      // connection is busy, or a caller holds one while asking for another.
+      if (available_.wait_for(lock, options_.max_wait) == std::cv_status::timeout)
+        throw DbError("all database connections are busy");
     }
     ++open_;
     lock.unlock();

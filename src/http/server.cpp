@@ -240,7 +240,9 @@ void Server::stop(std::chrono::milliseconds grace) {
     if (t.joinable()) t.join();
   s.io_threads.clear();
   s.workers.stop();
-  s.workers.join();
+  // A handler still running after the grace period is not waited for; the
+  // process ends around it.
+  if (s.in_flight.load() == 0) s.workers.join();
   std::lock_guard lock(s.mutex);
   s.stopped = true;
   s.stopped_cv.notify_all();
