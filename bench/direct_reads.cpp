@@ -1,7 +1,7 @@
-// Runs what one GET /api/order/get/{id} or GET /api/customer-list costs in
-// the databases -- route look-up, permission chain, market scope and the ERP
-// reads, through the same route guard and read functions the service uses --
-// on N threads for D seconds, without HTTP, and prints requests per second.
+// Runs what one GET /api/order/get/{id} or GET /api/customer-list costs
+// without HTTP -- route look-up, permission chain, market scope, the ERP
+// reads and the JSON answer, through the same route guard and handlers the
+// service uses -- on N threads for D seconds, and prints requests per second.
 //
 //   korvel-bench-direct order|customers THREADS SECONDS [ORDER_ID]
 // Environment: POSTGRES_CONN, MSSQL_CONN, JWT_SECRET and BENCH_TOKEN (a
@@ -52,8 +52,7 @@ int main(int argc, char** argv) {
       req.ctx.path_vars = {{"id", order_id}};
       orders::GetOrderByIDHandler(*erp, req, res);
     } else {
-      finance::GetCustomerList(*erp, req.ctx);
-      res.status = 200;
+      finance::GetCustomerListHandler(*erp, req, res);
     }
   };
   http::Handler guarded = authz::AuthzGuardByRoute(pg, read);

@@ -178,24 +178,25 @@ void spaIndex(http::Request& req, http::Response& res) {
     return;
   }
   if (req.path.empty() || req.path.front() != '/') req.path = "/" + req.path;
-  if (req.path.ends_with("/index.html")) {
-    std::string target = req.path.substr(0, req.path.size() - std::string_view("index.html").size());
-    if (!req.raw_query.empty()) target += "?" + req.raw_query;
-    res.headers.set("Location", target);
-    res.status = 301;
-    return;
-  }
   std::string clean = http::clean_path(req.path);
   if (clean == "/") clean = "index.html";
   if (clean.starts_with("/api")) {
     http::write_error(res, 404, "404 page not found");
     return;
   }
+  if (req.path.ends_with("/index.html")) {
+    std::string target =
+        http::escape_path(req.path.substr(0, req.path.size() - std::string_view("index.html").size()));
+    if (!req.raw_query.empty()) target += "?" + req.raw_query;
+    res.headers.set("Location", target);
+    res.status = 301;
+    return;
+  }
   // clean_path never climbs above the root, so the joined path stays
   // inside the front-end directory.
   fs::path full = root / fs::path(clean).relative_path();
   auto st = fs::status(full, ec);
-  if (ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory) {
+  if (ec && ec != std::errc::no_such_file_or_directory) {
     http::write_error(res, 500, "internal server error");
     return;
   }

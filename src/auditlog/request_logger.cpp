@@ -12,7 +12,7 @@ http::Handler RequestLogger(http::Handler next) {
   return [next = std::move(next)](http::Request& req, http::Response& res) {
     auto started = std::chrono::system_clock::now();
     auto steady_start = std::chrono::steady_clock::now();
-    const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+    auto claims = auth::GetClaimsFromContext(req.ctx);
     std::string ip = http::host_of(req.remote_addr);
     std::string user_agent = req.headers.get("User-Agent");
     std::string session_id = claims ? claims->SessionID : std::string();

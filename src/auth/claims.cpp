@@ -65,6 +65,6 @@ std::string ClaimsToJson(const Claims& c) {
 
 void WithClaims(http::RequestContext& ctx, std::shared_ptr<const Claims> claims) { ctx.claims = std::move(claims); }
 
-const Claims* GetClaimsFromContext(const http::RequestContext& ctx) { return ctx.claims.get(); }
+std::shared_ptr<const Claims> GetClaimsFromContext(const http::RequestContext& ctx) { return ctx.claims; }
 
 }  // namespace korvel::auth

@@ -40,6 +40,7 @@ struct Claims {
 };
 
 inline bool IsAdmin(const Claims* c) { return c && c->IsAdmin(); }
+inline bool IsAdmin(const std::shared_ptr<const Claims>& c) { return c && c->IsAdmin(); }
 
 inline constexpr std::chrono::seconds kAccessTokenLifetime{900};
 inline constexpr const char* kContextKeyClaims = "jwt_claims";
@@ -49,8 +50,10 @@ Claims BuildClaimsFromUser(const users::MkUser& user, std::chrono::seconds lifet
 // The payload as JSON (field order as declared above), without line break.
 std::string ClaimsToJson(const Claims& c);
 
-// Request-context accessors for the "jwt_claims" entry.
+// Request-context accessors for the "jwt_claims" entry. The claims are
+// shared: a later layer may attach new ones (the route's own bearer check
+// does), and whoever read them before keeps a valid record.
 void WithClaims(http::RequestContext& ctx, std::shared_ptr<const Claims> claims);
-const Claims* GetClaimsFromContext(const http::RequestContext& ctx);
+std::shared_ptr<const Claims> GetClaimsFromContext(const http::RequestContext& ctx);
 
 }  // namespace korvel::auth

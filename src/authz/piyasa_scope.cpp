@@ -135,7 +135,7 @@ std::string BuildMSSQLPiyasaFilter(const http::RequestContext& ctx, std::string_
 }
 
 void AttachPiyasaScope(http::Request& req, db::PgPool& pool) {
-  const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+  auto claims = auth::GetClaimsFromContext(req.ctx);
   if (!claims || claims->IsAdmin()) return;
   try {
     req.ctx.piyasa_codes = GetUserPiyasaCodes(pool, claims->ID);
@@ -145,7 +145,7 @@ void AttachPiyasaScope(http::Request& req, db::PgPool& pool) {
 }
 
 void AdminSyncUserPiyasaHandler(http::Request& req, http::Response& res) {
-  const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+  auto claims = auth::GetClaimsFromContext(req.ctx);
   if (!claims) return http::write_error(res, 401, "unauthorized");
   std::string id = req.var("id");
   std::string_view digits = id;

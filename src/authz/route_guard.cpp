@@ -14,7 +14,7 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler 
     // Preflights carry no token; the CORS layer answers them.
     if (req.method == "OPTIONS") return next(req, res);
 
-    const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+    auto claims = auth::GetClaimsFromContext(req.ctx);
     if (!claims) return http::write_error(res, 401, "unauthorized");
 
     // The permission belongs to the registered template, so /api/users/7 and

@@ -32,21 +32,48 @@ PgConnection::~PgConnection() {
 
 bool PgConnection::healthy() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
 
+namespace {
+
+[[noreturn]] void throw_result_error(PGconn* conn, PGresult* res) {
+  const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+  std::string msg = primary ? std::string(primary) : trim_message(PQerrorMessage(conn));
+  throw DbError(msg, state ? state : "");
+}
+
+bool failed(PGresult* res) {
+  auto status = PQresultStatus(res);
+  return status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK;
+}
+
+}  // namespace
+
+// Statements with parameters are prepared once per connection and then only
+// executed, so the server does not parse and plan the same text on every
+// request. Texts built per caller (a market filter) would fill the cache, so
+// it stops growing at a fixed size and later texts run unprepared.
+const std::string* PgConnection::prepared_name(const std::string& text) {
+  if (auto it = prepared_.find(text); it != prepared_.end()) return &it->second;
+  if (prepared_.size() >= kMaxPrepared) return nullptr;
+  std::string name = "k" + std::to_string(prepared_.size() + 1);
+  PGresult* res = PQprepare(conn_, name.c_str(), text.c_str(), 0, nullptr);
+  std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
+  if (failed(res)) throw_result_error(conn_, res);
+  return &prepared_.emplace(text, std::move(name)).first->second;
+}
+
 ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p.is_null() ? nullptr : p.text.c_str());
   std::string text(sql);
-  PGresult* res = PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(), nullptr,
-                               nullptr, 0);
+  const std::string* name = params.empty() ? nullptr : prepared_name(text);
+  PGresult* res = name ? PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                        nullptr, 0)
+                       : PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                      nullptr, nullptr, 0);
   std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
-  auto status = PQresultStatus(res);
-  if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
-    const char* primary = res ? PQresultErrorField(res, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
-    const char* state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
-    std::string msg = primary ? std::string(primary) : trim_message(PQerrorMessage(conn_));
-    throw DbError(msg, state ? state : "");
-  }
+  if (failed(res)) throw_result_error(conn_, res);
   ResultSet rs;
   int ncols = PQnfields(res);
   for (int c = 0; c < ncols; ++c) rs.columns.emplace_back(PQfname(res, c));

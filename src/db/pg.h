@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace korvel::db {
@@ -25,7 +26,11 @@ class PgConnection {
   bool healthy() const;
 
  private:
+  static constexpr size_t kMaxPrepared = 256;
+  const std::string* prepared_name(const std::string& text);
+
   PGconn* conn_ = nullptr;
+  std::unordered_map<std::string, std::string> prepared_;  // statement text -> name
 };
 
 class PgPool;

@@ -129,7 +129,7 @@ void GetAccountsHandler(db::ErpDb& erp, http::Request& req, http::Response& res)
 }
 
 void GetCustomerListHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
-  const auth::Claims* claims = auth::GetClaimsFromContext(req.ctx);
+  auto claims = auth::GetClaimsFromContext(req.ctx);
   if (!claims) return http::write_error(res, 401, "unauthorized");
   logging::logf("📥 /api/customers | user={} admin={}", claims->ID, claims->IsAdmin());
   std::vector<CustomerList> list;

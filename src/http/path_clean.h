@@ -14,4 +14,9 @@ std::string clean_path(std::string_view p);
 // original had one.
 std::string clean_route_path(std::string_view p);
 
+// A decoded path in the form it may take in a Location header: every byte
+// outside the characters a URL path may carry as they are is
+// percent-encoded, so control characters can never reach a header.
+std::string escape_path(std::string_view decoded);
+
 }  // namespace korvel::http

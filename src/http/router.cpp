@@ -53,7 +53,7 @@ bool Router::match(const Route& route, const std::vector<std::string_view>& segm
 void Router::serve(Request& req, Response& res) const {
   std::string clean = clean_route_path(req.path);
   if (clean != req.path) {
-    std::string location = clean;
+    std::string location = escape_path(clean);
     if (!req.raw_query.empty()) location += "?" + req.raw_query;
     res.headers.set("Location", location);
     res.status = 301;

@@ -31,7 +31,14 @@ Request to_request(const bhttp::request<bhttp::string_body>& in, const std::stri
 
 bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bool keep_alive, bool head) {
   bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.effective_status()), version};
-  for (const auto& [k, v] : res.headers.items()) out.insert(k, v);
+  for (const auto& [k, v] : res.headers.items()) {
+    // A line break in a value would end the header early and let the rest
+    // pass as further headers or a body; it becomes a blank instead.
+    std::string value = v;
+    for (auto& ch : value)
+      if (ch == '\r' || ch == '\n' || ch == '\0') ch = ' ';
+    out.insert(k, value);
+  }
   if (!out.count(bhttp::field::date)) {
     std::time_t now = std::time(nullptr);
     std::tm utc{};

@@ -47,6 +47,8 @@ TEST_F(FrontendTest, ServesFilesIndexAndRefusals) {
       {"/assets", 403, "forbidden", "text/plain"},
       {"/api/nothing-here", 404, "404 page not found", "text/plain"},
       {"/api", 404, "404 page not found", "text/plain"},
+      {"/api/x/index.html", 404, "404 page not found", "text/plain"},
+      {"/assets/app.js/x", 500, "internal server error", "text/plain"},
       {"/../korvel-secret.txt", 200, "<!doctype html>", "text/html"},
       {"/assets/../../korvel-secret.txt", 200, "<!doctype html>", "text/html"},
   };
@@ -62,6 +64,9 @@ TEST_F(FrontendTest, IndexHtmlRedirectsToItsDirectory) {
   auto res = get("/index.html");
   EXPECT_EQ(res.status, 301);
   EXPECT_EQ(res.headers.get("Location"), "/");
+  auto nested = get("/a\r\nb/index.html");
+  EXPECT_EQ(nested.status, 301);
+  EXPECT_EQ(nested.headers.get("Location"), "/a%0D%0Ab/");
 }
 
 TEST_F(FrontendTest, ConditionalAndRangeRequests) {

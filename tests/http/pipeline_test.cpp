@@ -131,6 +131,22 @@ TEST_F(PipelineTest, RequestLoggerEntry) {
   EXPECT_TRUE(log.has_err("✅ LOGGER CLAIMS user=user42 role=sales id=42"));
 }
 
+TEST_F(PipelineTest, EntryKeepsTheCallerWhenTheRouteChecksTheTokenAgain) {
+  // A protected route attaches fresh claims of its own; the logger must
+  // still describe the caller it saw at the start.
+  auto req = http::make_request("GET", "/api/roles");
+  req.headers.set("Authorization", "Bearer " + token(77, "finance"));
+  http::Response res;
+  http::Handler route = auth::AuthMiddleware([](http::Request&, http::Response& r) { r.body = "ok"; });
+  http::enableCORS()(auth::GlobalAuthMiddleware(auditlog::RequestLogger(route)))(req, res);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].DfUsrID, 77);
+  EXPECT_EQ(entries[0].Username, "user77");
+  EXPECT_EQ(entries[0].RoleCode, "finance");
+  EXPECT_TRUE(log.has_err("🔐 AUTH CTX SET user=77 role=finance"));
+  EXPECT_TRUE(log.has_err("✅ LOGGER CLAIMS user=user77 role=finance id=77"));
+}
+
 TEST_F(PipelineTest, BodyWithoutStatusIsLoggedAs200AndAddressWithoutPortKept) {
   auto req = http::make_request("GET", "/api/x");
   req.headers.set("Authorization", "Bearer " + token(1, "admin"));

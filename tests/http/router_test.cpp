@@ -80,6 +80,8 @@ TEST_F(RouterFixture, RedirectsUncleanPathsToTheirCleanForm) {
       {"/api/./users/list?x=1", "/api/users/list?x=1"},
       {"/api/x/../users/list", "/api/users/list"},
       {"/a/b/", nullptr},
+      // Decoded control characters never reach the header as they are.
+      {"//x%0d%0aSet-Cookie:%20a=b", "/x%0D%0ASet-Cookie:%20a=b"},
   };
   for (const auto& c : cases) {
     Response res = serve("GET", c.target);

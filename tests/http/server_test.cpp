@@ -22,6 +22,7 @@ struct ServerTest : ::testing::Test {
     o.port = 0;
     server = std::make_unique<Server>(o, [](Request& req, Response& res) {
       if (req.path == "/boom") throw std::runtime_error("handler fault");
+      if (req.path == "/header") res.headers.set("X-Echo", "a\r\nSet-Cookie: x=1");
       write_json(res, 200, "{\"path\":\"" + req.path + "\",\"size\":" + std::to_string(req.body.size()) + "}\n");
     });
     server->start();
@@ -86,6 +87,13 @@ TEST_F(ServerTest, HandlerFaultDropsOnlyThatConnection) {
   auto next = testing::http_request("GET", url("/fine"));
   EXPECT_EQ(next.status, 200);
   EXPECT_TRUE(log.has_err("handler fault"));
+}
+
+TEST_F(ServerTest, LineBreaksInHeaderValuesAreNeutralised) {
+  start({});
+  std::string got = exchange("GET /header HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(got.find("X-Echo: a  Set-Cookie: x=1\r\n"), std::string::npos) << got;
+  EXPECT_EQ(got.find("\r\nSet-Cookie"), std::string::npos) << got;
 }
 
 TEST_F(ServerTest, HeadHasHeadersButNoBody) {
