@@ -14,7 +14,7 @@ http::ServerOptions server_options_from_env() {
     if (colon == std::string::npos) throw std::runtime_error("LISTEN_ADDR must be host:port or :port");
     std::string host = listen.substr(0, colon);
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-    o.address = host.empty() ? "0.0.0.0" : host;
+    o.address = host.empty() ? "::" : host;
     try {
       int port = std::stoi(listen.substr(colon + 1));
       if (port < 0 || port > 65535) throw std::out_of_range("port");

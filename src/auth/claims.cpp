@@ -1,6 +1,7 @@
 #include "auth/claims.h"
 
 #include "json/writer.h"
+#include "text/utf8.h"
 #include "users/mk_user.h"
 
 #include <algorithm>
@@ -9,10 +10,7 @@
 namespace korvel::auth {
 
 bool Claims::IsAdmin() const {
-  std::string code = RoleCode;
-  auto not_space = [](unsigned char ch) { return !std::isspace(ch); };
-  code.erase(code.begin(), std::find_if(code.begin(), code.end(), not_space));
-  code.erase(std::find_if(code.rbegin(), code.rend(), not_space).base(), code.end());
+  std::string code(text::trim_space(RoleCode));
   for (auto& ch : code) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return code == "admin";
 }

@@ -3,6 +3,7 @@
 #include "app/log.h"
 #include "db/pg.h"
 #include "json/writer.h"
+#include "text/utf8.h"
 
 #include <fmt/ranges.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 std::string list_text(const std::vector<std::string>& items) { return fmt::format("[{}]", fmt::join(items, " ")); }
 
-bool is_blank(const std::string& s) { return s.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
+bool is_blank(const std::string& s) { return text::trim_space(s).empty(); }
 
 // A stored allowed flag that cannot be read (NULL included) is a database
 // failure, not a denial.

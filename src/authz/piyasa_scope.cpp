@@ -33,13 +33,6 @@ locale_t unicode_locale() {
   return loc;
 }
 
-bool is_unicode_space(char32_t cp) {
-  if (cp == U'\t' || cp == U'\n' || cp == U'\v' || cp == U'\f' || cp == U'\r' || cp == U' ' || cp == 0x85 ||
-      cp == 0xA0)
-    return true;
-  locale_t loc = unicode_locale();
-  return cp > 0x7F && loc && iswspace_l(static_cast<wint_t>(cp), loc);
-}
 
 char32_t to_upper(char32_t cp) {
   if (cp < 0x80) return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
@@ -52,8 +45,8 @@ std::string normalise_code(std::string_view code) {
   std::u32string cps = text::decode_utf8(code);
   for (auto& cp : cps) cp = to_upper(cp);
   size_t b = 0, e = cps.size();
-  while (b < e && is_unicode_space(cps[b])) ++b;
-  while (e > b && is_unicode_space(cps[e - 1])) --e;
+  while (b < e && text::is_space(cps[b])) ++b;
+  while (e > b && text::is_space(cps[e - 1])) --e;
   std::string out;
   for (size_t i = b; i < e; ++i) text::append_utf8(out, cps[i]);
   return out;

@@ -218,6 +218,14 @@ void Server::start() {
   if (ec) throw std::runtime_error("listen tcp " + s.options.address + ": " + ec.message());
   tcp::endpoint endpoint{address, s.options.port};
   s.acceptor.open(endpoint.protocol(), ec);
+  if (ec && address == asio::ip::address_v6::any()) {
+    // No IPv6 on this host: all IPv4 interfaces instead.
+    endpoint = tcp::endpoint{asio::ip::address_v4::any(), s.options.port};
+    ec.clear();
+    s.acceptor.open(endpoint.protocol(), ec);
+  }
+  if (!ec && endpoint.address().is_v6() && endpoint.address() == asio::ip::address_v6::any())
+    s.acceptor.set_option(asio::ip::v6_only(false), ec);  // one socket for IPv6 and IPv4 clients
   if (!ec) s.acceptor.set_option(asio::socket_base::reuse_address(true), ec);
   if (!ec) s.acceptor.bind(endpoint, ec);
   if (!ec) s.acceptor.listen(asio::socket_base::max_listen_connections, ec);

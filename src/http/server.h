@@ -12,7 +12,7 @@
 namespace korvel::http {
 
 struct ServerOptions {
-  std::string address = "0.0.0.0";
+  std::string address = "::";  // all interfaces, IPv6 and IPv4
   uint16_t port = 8080;
   size_t worker_threads = 32;
   size_t io_threads = 1;

@@ -1,6 +1,7 @@
 #include "json/reader.h"
 
 #include <boost/json/parse.hpp>
+#include <boost/json/stream_parser.hpp>
 
 #include <fmt/format.h>
 
@@ -43,6 +44,18 @@ boost::json::value parse(std::string_view text) {
   auto v = boost::json::parse(text, ec);
   if (ec) throw DecodeError(fmt::format("invalid JSON: {}", ec.message()));
   return v;
+}
+
+boost::json::object decode_object(std::string_view text) {
+  boost::json::stream_parser parser;
+  boost::system::error_code ec;
+  parser.write_some(text.data(), text.size(), ec);  // stops after the first value
+  if (!ec && !parser.done()) parser.finish(ec);
+  if (ec) throw DecodeError(fmt::format("invalid JSON: {}", ec.message()));
+  boost::json::value v = parser.release();
+  if (v.is_null()) return {};
+  if (!v.is_object()) wrong_type(v, "body", "object");
+  return std::move(v.get_object());
 }
 
 const boost::json::object& as_object(const boost::json::value& v, std::string_view what) {

@@ -24,6 +24,11 @@ boost::json::value parse(std::string_view text);
 // The object of a document; throws DecodeError when it is not an object.
 const boost::json::object& as_object(const boost::json::value& v, std::string_view what = "body");
 
+// A request body holding one JSON object: the first JSON value of text is
+// read and anything after it ignored; a null body reads as an empty
+// object; any other kind of value, or malformed JSON, throws DecodeError.
+boost::json::object decode_object(std::string_view text);
+
 // The member for key (exact, else case-insensitive), or nullptr.
 const boost::json::value* find(const boost::json::object& obj, std::string_view key);
 

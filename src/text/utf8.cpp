@@ -80,4 +80,47 @@ std::string utf16_to_utf8(std::u16string_view s) {
   return out;
 }
 
+bool is_space(char32_t cp) {
+  switch (cp) {
+    case U'\t': case U'\n': case U'\v': case U'\f': case U'\r': case U' ':
+    case 0x85: case 0xA0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return cp >= 0x2000 && cp <= 0x200A;
+  }
+}
+
+namespace {
+
+// The code point starting at s[i] and its length in bytes (1 for a
+// malformed byte, which is never white space).
+std::pair<char32_t, size_t> code_point_at(std::string_view s, size_t i) {
+  size_t len = 1;
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 0xC0) len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+  if (i + len > s.size()) return {kReplacement, 1};
+  auto cps = decode_utf8(s.substr(i, len));
+  return cps.size() == 1 ? std::make_pair(cps[0], len) : std::make_pair(kReplacement, size_t{1});
+}
+
+}  // namespace
+
+std::string_view trim_space(std::string_view s) {
+  size_t b = 0;
+  while (b < s.size()) {
+    auto [cp, len] = code_point_at(s, b);
+    if (!is_space(cp)) break;
+    b += len;
+  }
+  size_t e = s.size();
+  while (e > b) {
+    size_t start = e - 1;
+    while (start > b && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    auto [cp, len] = code_point_at(s, start);
+    if (start + len != e || !is_space(cp)) break;
+    e = start;
+  }
+  return s.substr(b, e - b);
+}
+
 }  // namespace korvel::text

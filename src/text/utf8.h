@@ -15,4 +15,10 @@ void append_utf8(std::string& out, char32_t cp);
 std::u16string utf8_to_utf16(std::string_view s);
 std::string utf16_to_utf8(std::u16string_view s);
 
+// White space as Unicode defines it (blank, tab, line breaks, U+0085,
+// U+00A0, U+1680, U+2000-U+200A, U+2028, U+2029, U+202F, U+205F, U+3000).
+bool is_space(char32_t cp);
+// s without surrounding white space (a view into s).
+std::string_view trim_space(std::string_view s);
+
 }  // namespace korvel::text

@@ -2,14 +2,13 @@
 
 #include "app/log.h"
 #include "db/pg.h"
+#include "text/utf8.h"
 
 namespace korvel::users {
 
 std::optional<User> UserRepository::GetLegacyUserForLogin(std::string_view login) {
   logging::logf("🟡 LEGACY LOGIN QUERY HIT: {}", login);
-  const char* ws = " \t\n\v\f\r";
-  auto b = login.find_first_not_of(ws);
-  std::string trimmed = b == std::string_view::npos ? "" : std::string(login.substr(b, login.find_last_not_of(ws) - b + 1));
+  std::string trimmed(text::trim_space(login));
   try {
     auto rs = pool_.query(
         "SELECT u.id, u.code, COALESCE(u.upass,''), u.is_active, COALESCE(u.email,''), COALESCE(u.dfrole_id,0), "
@@ -18,7 +17,7 @@ std::optional<User> UserRepository::GetLegacyUserForLogin(std::string_view login
         "WHERE u.is_active = true AND (LOWER(u.code) = LOWER($1) OR LOWER(u.email) = LOWER($1)) LIMIT 1",
         {db::Param::str(trimmed)});
     if (rs.empty()) {
-      logging::line("❌ LEGACY SCAN ERROR: no rows in result set");
+      logging::line("❌ LEGACY SCAN ERROR: sql: no rows in result set");
       return std::nullopt;
     }
     const auto& row = rs.rows[0];

@@ -8,6 +8,7 @@
 #include "http/reply.h"
 #include "json/reader.h"
 #include "json/writer.h"
+#include "text/utf8.h"
 #include "users/legacy_user_repository.h"
 #include "users/mk_user_repository.h"
 #include "users/password.h"
@@ -21,12 +22,7 @@ namespace {
 // One message for every refusal: the answer does not tell which check failed.
 constexpr std::string_view kBadCredentials = "Kullanıcı adı veya parola hatalı";
 
-std::string trim(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(text::trim_space(s)); }
 
 // The application path: an active user whose bcrypt hash matches the
 // password exactly as typed.
@@ -46,8 +42,7 @@ void login(http::Request& req, http::Response& res, db::PgPool& pool) {
 
   std::string username, password;
   try {
-    boost::json::value doc = json::parse(req.body);
-    const auto& body = json::as_object(doc);
+    boost::json::object body = json::decode_object(req.body);
     json::read(body, "username", username);
     json::read(body, "password", password);
   } catch (const json::DecodeError&) {

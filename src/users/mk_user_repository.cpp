@@ -2,6 +2,7 @@
 
 #include "auditlog/activity_log.h"
 #include "db/pg.h"
+#include "text/utf8.h"
 
 #include <string>
 
@@ -102,12 +103,7 @@ std::optional<MkUser> read_user(const db::ResultSet& rs) {
   return u;
 }
 
-std::string trim(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(text::trim_space(s)); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "users/password.h"
 
+#include "text/utf8.h"
+
 #include <crypt.h>
 #include <openssl/crypto.h>
 
@@ -8,12 +10,7 @@
 namespace korvel::users {
 namespace {
 
-std::string_view trim(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+std::string_view trim(std::string_view s) { return text::trim_space(s); }
 
 bool is_bcrypt(std::string_view s) { return s.starts_with("$2a$") || s.starts_with("$2b$") || s.starts_with("$2y$"); }
 

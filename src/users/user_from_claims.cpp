@@ -1,16 +1,13 @@
 #include "users/user_from_claims.h"
 
+#include "text/utf8.h"
+
 #include <charconv>
 
 namespace korvel::users {
 namespace {
 
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
+std::string trim(const std::string& s) { return std::string(text::trim_space(s)); }
 
 }  // namespace
 
@@ -23,9 +20,12 @@ std::optional<User> UserFromClaims(const auth::Claims* claims) {
   u.RoleCode = claims->RoleCode;
   u.V3Username = trim(claims->V3Username);
   std::string group = trim(claims->V3UserGroup);
+  // A decimal integer may carry a sign; from_chars takes only a minus.
+  std::string_view digits = group;
+  if (digits.starts_with('+')) digits.remove_prefix(1);
   int64_t n = 0;
-  auto res = std::from_chars(group.data(), group.data() + group.size(), n);
-  u.V3UserGroup = (res.ec == std::errc() && res.ptr == group.data() + group.size()) ? n : 0;
+  auto res = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  u.V3UserGroup = (!digits.empty() && res.ec == std::errc() && res.ptr == digits.data() + digits.size()) ? n : 0;
   u.ForcePasswordChange = claims->ForcePasswordChange;
   return u;
 }

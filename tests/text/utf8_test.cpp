@@ -21,5 +21,20 @@ TEST(Utf8, RoundTripsThroughUtf16AndReplacesMalformedBytes) {
   EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(Utf8, TrimsUnicodeWhiteSpace) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"  admin\t\n", "admin"},
+      {"\u00a0admin\u3000", "admin"},
+      {"\u2003 a b \u2029", "a b"},
+      {"İstanbul\u0085", "İstanbul"},
+      {"\u00a0\u00a0", ""},
+      {"", ""},
+      {"x\xff ", "x\xff"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(trim_space(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace korvel::text

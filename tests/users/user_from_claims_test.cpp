@@ -10,7 +10,7 @@ TEST(UserFromClaims, CopiesIdentityAndReadsTheErpGroup) {
   struct Case {
     const char* group;
     int64_t expected;
-  } cases[] = {{"300", 300}, {" 3 ", 3}, {"", 0}, {"abc", 0}, {"3a", 0}};
+  } cases[] = {{"300", 300}, {" 3 ", 3}, {"", 0}, {"abc", 0}, {"3a", 0}, {"+3", 3}, {"-", 0}, {"+", 0}, {"\u00a0300", 300}};
   for (const auto& c : cases) {
     auth::Claims claims;
     claims.ID = 7;
