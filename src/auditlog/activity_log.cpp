@@ -19,7 +19,7 @@ struct Queue {
   std::deque<ActivityLog> items;
   size_t capacity = 0;
   bool stopping = false;
-  bool busy = false;  // the worker holds an entry it has not finished
+  size_t in_flight = 0;  // entries the worker has taken but not yet written
   std::shared_ptr<db::PgPool> pool;
 };
 
@@ -42,26 +42,29 @@ db::Param time_or_null(const std::optional<TimePoint>& t) {
 }
 std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
 
+// Entries taken off the queue at once. They are written in one
+// transaction, so a burst costs one commit instead of one per entry.
+constexpr size_t kBatch = 64;
+
 void worker(Queue* q) {
   logging::line("🟢 auditlog worker STARTED");
+  std::vector<ActivityLog> batch;
   while (true) {
-    ActivityLog entry;
     {
       std::unique_lock lock(q->mutex);
       q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
       if (q->items.empty()) return;  // stopping and drained
-      entry = std::move(q->items.front());
-      q->items.pop_front();
-      q->busy = true;
+      while (!q->items.empty() && batch.size() < kBatch) {
+        batch.push_back(std::move(q->items.front()));
+        q->items.pop_front();
+      }
+      q->in_flight = batch.size();
     }
-    try {
-      InsertEntry(*q->pool, entry);
-    } catch (const std::exception& e) {
-      logging::line(std::string("❌ auditlog insert error: ") + e.what());
-    }
+    InsertEntries(*q->pool, batch);
+    batch.clear();
     {
       std::lock_guard lock(q->mutex);
-      q->busy = false;
+      q->in_flight = 0;
     }
     q->changed.notify_all();
   }
@@ -84,36 +87,72 @@ std::string format_timestamptz(TimePoint t) {
   return fmt::format("{}.{:06d}+00", buf, frac);
 }
 
-void InsertEntry(db::PgPool& pool, const ActivityLog& e) {
-  db::Param dfusr = id_or_null(e.DfUsrID);
-  db::Param username = text_or_null(e.Username);
-  std::string role = e.RoleCode.empty() ? "public" : e.RoleCode;
-  db::Param target = id_or_null(e.TargetDfUsrID);
-  logging::logf("🧾 auditlog INSERT | actor_dfusr={} actor_user={} role={} {} {} target={}", printable(dfusr),
-                printable(username), role, e.ActionCategory, e.ActionTarget, printable(target));
+namespace {
+
+// The insert's parameters, with the NULL rules of the table's columns.
+db::Params entry_params(const ActivityLog& e) {
   auto json_or_null = [](const std::optional<std::string>& v) { return v ? db::Param::str(*v) : db::Param::null(); };
-  db::Params params{dfusr,
-                    username,
-                    db::Param::str(role),
-                    db::Param::str(e.ActionType),
-                    db::Param::str(e.ActionCategory),
-                    db::Param::str(e.ActionTarget),
-                    db::Param::str(e.Description),
-                    db::Param::str(e.IpAddress),
-                    db::Param::str(e.UserAgent),
-                    db::Param::str(e.SessionID),
-                    time_or_null(e.RequestStartedAt),
-                    time_or_null(e.RequestFinishedAt),
-                    e.DurationMs != 0 ? db::Param::i64(e.DurationMs) : db::Param::null(),
-                    e.HttpStatus != 0 ? db::Param::i64(e.HttpStatus) : db::Param::null(),
-                    db::Param::boolean(e.IsSuccess),
-                    db::Param::str(e.ErrorMessage),
-                    target,
-                    text_or_null(e.TargetUsername),
-                    json_or_null(e.ChangeBefore),
-                    json_or_null(e.ChangeAfter),
-                    text_or_null(e.UserID)};
+  return {id_or_null(e.DfUsrID),
+          text_or_null(e.Username),
+          db::Param::str(e.RoleCode.empty() ? "public" : e.RoleCode),
+          db::Param::str(e.ActionType),
+          db::Param::str(e.ActionCategory),
+          db::Param::str(e.ActionTarget),
+          db::Param::str(e.Description),
+          db::Param::str(e.IpAddress),
+          db::Param::str(e.UserAgent),
+          db::Param::str(e.SessionID),
+          time_or_null(e.RequestStartedAt),
+          time_or_null(e.RequestFinishedAt),
+          e.DurationMs != 0 ? db::Param::i64(e.DurationMs) : db::Param::null(),
+          e.HttpStatus != 0 ? db::Param::i64(e.HttpStatus) : db::Param::null(),
+          db::Param::boolean(e.IsSuccess),
+          db::Param::str(e.ErrorMessage),
+          id_or_null(e.TargetDfUsrID),
+          text_or_null(e.TargetUsername),
+          json_or_null(e.ChangeBefore),
+          json_or_null(e.ChangeAfter),
+          text_or_null(e.UserID)};
+}
+
+void log_insert(const db::Params& p, const ActivityLog& e) {
+  logging::logf("🧾 auditlog INSERT | actor_dfusr={} actor_user={} role={} {} {} target={}", printable(p[0]),
+                printable(p[1]), p[2].text, e.ActionCategory, e.ActionTarget, printable(p[16]));
+}
+
+}  // namespace
+
+void InsertEntry(db::PgPool& pool, const ActivityLog& e) {
+  db::Params params = entry_params(e);
+  log_insert(params, e);
   pool.query(kInsert, params);
+}
+
+void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries) {
+  std::vector<db::Params> all;
+  all.reserve(entries.size());
+  for (const auto& e : entries) {
+    all.push_back(entry_params(e));
+    log_insert(all.back(), e);
+  }
+  if (all.size() > 1) {
+    try {
+      auto tx = pool.begin();
+      for (const auto& params : all) tx.exec(kInsert, params);
+      tx.commit();
+      return;
+    } catch (const std::exception&) {
+      // One bad entry must not take the others with it: write them one by
+      // one below, where only the failing entry is lost.
+    }
+  }
+  for (const auto& params : all) {
+    try {
+      pool.query(kInsert, params);
+    } catch (const std::exception& e) {
+      logging::line(std::string("❌ auditlog insert error: ") + e.what());
+    }
+  }
 }
 
 void Init(std::shared_ptr<db::PgPool> pool, size_t capacity) {
@@ -194,8 +233,8 @@ size_t Shutdown(std::chrono::milliseconds limit) {
   std::unique_lock lock(q->mutex);
   q->stopping = true;
   q->changed.notify_all();
-  q->changed.wait_for(lock, limit, [&] { return q->items.empty() && !q->busy; });
-  return q->items.size() + (q->busy ? 1 : 0);
+  q->changed.wait_for(lock, limit, [&] { return q->items.empty() && q->in_flight == 0; });
+  return q->items.size() + q->in_flight;
 }
 
 }  // namespace korvel::auditlog

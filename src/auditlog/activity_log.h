@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace korvel::db {
 class PgPool;
@@ -63,6 +64,10 @@ size_t Shutdown(std::chrono::milliseconds limit);
 
 // The insert of one entry (exposed for tests); throws db::DbError.
 void InsertEntry(db::PgPool& pool, const ActivityLog& entry);
+// What the worker does with the entries it takes at once: one transaction
+// for all of them, or, when that fails, one insert each so that only a
+// failing entry is lost (its error is logged).
+void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries);
 
 // Tests observe every entry handed to Write (before the queue decides).
 void SetObserverForTests(std::function<void(const ActivityLog&)> observer);

@@ -37,38 +37,48 @@ size_t utf8_length(std::string_view s, size_t i, unsigned& cp) {
 
 void append_quoted(std::string& out, std::string_view s) {
   out.push_back('"');
+  size_t run = 0;  // start of the bytes that are copied as they are
+  auto flush = [&](size_t i) {
+    out.append(s.data() + run, i - run);
+  };
   for (size_t i = 0; i < s.size();) {
     unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '<': case '>': case '&': append_u(out, c); break;
-        default:
-          if (c < 0x20) append_u(out, c);
-          else out.push_back(static_cast<char>(c));
-      }
+    if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&') {
       ++i;
       continue;
     }
-    unsigned cp = 0;
-    size_t len = utf8_length(s, i, cp);
-    if (len == 0) {
-      out += "\\ufffd";
-      ++i;
-    } else if (cp == 0x2028 || cp == 0x2029) {
-      append_u(out, cp);
-      i += len;
-    } else {
-      out.append(s.substr(i, len));
-      i += len;
+    if (c >= 0x80) {
+      unsigned cp = 0;
+      size_t len = utf8_length(s, i, cp);
+      if (len != 0 && cp != 0x2028 && cp != 0x2029) {
+        i += len;
+        continue;
+      }
+      flush(i);
+      if (len == 0) {
+        out += "\\ufffd";
+        ++i;
+      } else {
+        append_u(out, cp);
+        i += len;
+      }
+      run = i;
+      continue;
     }
+    flush(i);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default: append_u(out, c);  // other controls and < > &
+    }
+    run = ++i;
   }
+  flush(s.size());
   out.push_back('"');
 }
 

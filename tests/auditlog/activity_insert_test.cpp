@@ -82,5 +82,24 @@ TEST_F(ActivityInsertTest, FilledValuesAreStored) {
   EXPECT_EQ(row.text(10), IntUserIDToUUID(1000001));
 }
 
+TEST_F(ActivityInsertTest, BatchLosesOnlyTheEntryThatCannotBeStored) {
+  testing::CaptureLog log;
+  std::vector<ActivityLog> batch(3);
+  for (size_t i = 0; i < batch.size(); ++i) {
+    batch[i].ActionType = "batch-" + std::to_string(i);
+    batch[i].ActionCategory = "nav";
+    batch[i].ActionTarget = marker;
+  }
+  batch[1].ChangeBefore = "{not json";  // refused by the jsonb column
+  InsertEntries(*testing::app_db(), batch);
+  auto rs = testing::app_db()->query(
+      "SELECT action_type FROM mk_user_activity_log WHERE action_target = $1 ORDER BY action_type",
+      {db::Param::str(marker)});
+  ASSERT_EQ(rs.rows.size(), 2u);
+  EXPECT_EQ(rs.rows[0].text(0), "batch-0");
+  EXPECT_EQ(rs.rows[1].text(0), "batch-2");
+  EXPECT_TRUE(log.has_err("❌ auditlog insert error: "));
+}
+
 }  // namespace
 }  // namespace korvel::auditlog
