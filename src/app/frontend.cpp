@@ -3,6 +3,7 @@
 #include "app/env_files.h"
 #include "http/path_clean.h"
 #include "http/reply.h"
+#include "text/utf8.h"
 
 #include <fmt/format.h>
 
@@ -16,12 +17,7 @@ namespace korvel::app {
 namespace fs = std::filesystem;
 namespace {
 
-std::string trim(std::string s) {
-  auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
+std::string trim(const std::string& s) { return std::string(text::trim_space(s)); }
 
 std::string content_type_for(const fs::path& file, std::string_view content) {
   std::string ext = file.extension().string();

@@ -5,6 +5,7 @@
 #include "db/pg.h"
 #include "http/reply.h"
 #include "json/writer.h"
+#include "text/utf8.h"
 
 #include <fmt/format.h>
 
@@ -29,12 +30,7 @@ std::optional<TimePoint> opt_time(const db::Row& row, size_t i) {
   return TimePoint(std::chrono::microseconds(*v));
 }
 
-std::string trim(std::string_view s) {
-  const char* ws = " \t\n\v\f\r";
-  auto b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return std::string(s.substr(b, s.find_last_not_of(ws) - b + 1));
-}
+std::string trim(std::string_view s) { return std::string(text::trim_space(s)); }
 
 std::optional<int64_t> parse_decimal(std::string_view s) {
   bool negative = false;

@@ -6,6 +6,7 @@
 #include "authz/piyasa_scope.h"
 #include "http/reply.h"
 #include "json/writer.h"
+#include "text/utf8.h"
 
 #include <fmt/ranges.h>
 
@@ -23,12 +24,7 @@ const std::string& text_run(const db::ErpDb& erp, const db::ErpStatement& stmt) 
   return erp.dialect() == db::ErpDialect::SqlServer ? stmt.mssql : stmt.pg;
 }
 
-std::string_view trim(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view trim(std::string_view s) { return text::trim_space(s); }
 
 }  // namespace
 
