@@ -20,8 +20,7 @@ HTTP_PORT=${BENCH_HTTP_PORT:-18080}
 DIR=/tmp/korvel-bench-pg-$PORT
 WORK=$(mktemp -d)
 
-"$ROOT/scripts/install-deps.sh"
-build_project "$ROOT"
+install_and_build "$ROOT"
 
 pg_stop "$DIR"
 cleanup() {

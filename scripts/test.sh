@@ -8,8 +8,7 @@ export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 
-"$ROOT/scripts/install-deps.sh"
-build_project "$ROOT"
+install_and_build "$ROOT"
 
 PORT=${TEST_PG_PORT:-55433}
 DIR=/tmp/korvel-test-pg-$PORT

@@ -1,7 +1,9 @@
-# Configures and builds the project into build/ (Ninja, ccache).
+# Installs what is missing and builds the project into build/ (Ninja,
+# ccache): the first step of every script that runs the service or tests.
 # shellcheck shell=bash
-build_project() {
+install_and_build() {
   local root=$1
+  "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$root/build" -j "$(nproc)"
 }
