@@ -6,7 +6,7 @@
 //   korvel-bench-direct order|customers THREADS SECONDS [ORDER_ID]
 // Environment: POSTGRES_CONN, MSSQL_CONN, JWT_SECRET and BENCH_TOKEN (a
 // token the service issued).
-#include "app/log.h"
+#include "base/log.h"
 #include "auth/token.h"
 #include "authz/route_guard.h"
 #include "db/erp.h"
@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   std::string order_id = argc > 4 ? argv[4] : "";
   logging::set_sink_for_tests([](logging::Stream, std::string_view) {});  // the service's log cost is not the point
 
-  auto pg = db::PgPool::open(std::getenv("POSTGRES_CONN"), db::app_pool_options());
-  auto erp = db::open_erp(std::getenv("MSSQL_CONN"));
+  AppDeps deps{db::PgPool::open(std::getenv("POSTGRES_CONN"), db::app_pool_options()),
+               db::open_erp(std::getenv("MSSQL_CONN")), nullptr};
 
   // The caller of the HTTP run, from its own token (JWT_SECRET as the
   // service's), so both runs walk the same permission chain.
@@ -50,12 +50,12 @@ int main(int argc, char** argv) {
   http::Handler read = [&](http::Request& req, http::Response& res) {
     if (what == "order") {
       req.ctx.path_vars = {{"id", order_id}};
-      orders::GetOrderByIDHandler(*erp, req, res);
+      orders::GetOrderByIDHandler(deps, req, res);
     } else {
-      finance::GetCustomerListHandler(*erp, req, res);
+      finance::GetCustomerListHandler(deps, req, res);
     }
   };
-  http::Handler guarded = authz::AuthzGuardByRoute(pg, read);
+  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, read);
   std::string tmpl = what == "order" ? "/api/order/get/{id}" : "/api/customer-list";
 
   std::atomic<long> done{0}, failed{0};

@@ -3,6 +3,9 @@
 # shellcheck shell=bash
 install_and_build() {
   local root=$1
+  # Work trees of one repository share the compiler cache: paths inside the
+  # tree are hashed relative to it.
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build "$root/build" -j "$(nproc)"

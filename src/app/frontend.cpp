@@ -1,9 +1,9 @@
 #include "app/frontend.h"
 
-#include "app/env_files.h"
+#include "base/env_files.h"
 #include "http/path_clean.h"
 #include "http/reply.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <fmt/format.h>
 
@@ -100,7 +100,7 @@ std::optional<std::pair<uint64_t, uint64_t>> single_range(const std::string& hea
 }  // namespace
 
 fs::path uiRootDir() {
-  std::string dir = trim(env("UI_DIR"));
+  std::string dir = trim(base::env("UI_DIR"));
   if (!dir.empty()) return dir;
   for (const char* candidate : {"../ui/dist", "./ui/dist"}) {
     std::error_code ec;

@@ -1,15 +1,12 @@
 #pragma once
 // Every API route, declared once: path template, method, permission module
 // and action, and the handler. InitRoutes binds them in this order.
-#include "app/deps.h"
-#include "http/message.h"
+#include "deps/app_deps.h"
 
 #include <span>
 #include <string_view>
 
 namespace korvel::app {
-
-using HandlerFactory = http::Handler (*)(const AppDeps&);
 
 struct RouteRow {
   std::string_view path;
@@ -17,7 +14,7 @@ struct RouteRow {
   std::string_view module;
   std::string_view action;
   std::string_view handler_name;
-  HandlerFactory make;  // nullptr: not built yet, answers 501
+  RouteHandler handler;  // nullptr: not built yet, answers 501
   bool is_public = false;  // login and refresh: no bearer or permission chain
 };
 

@@ -1,7 +1,7 @@
 #include "app/routes.h"
 
 #include "app/frontend.h"
-#include "app/log.h"
+#include "base/log.h"
 #include "app/route_table.h"
 #include "auth/bearer.h"
 #include "authz/route_guard.h"
@@ -56,7 +56,7 @@ std::shared_ptr<http::Router> InitRoutes(const AppDeps& deps) {
   auto router = std::make_shared<http::Router>();
   mountSPA(*router);
   for (const auto& row : route_table()) {
-    http::Handler handler = row.make ? row.make(deps) : http::Handler(not_implemented);
+    http::Handler handler = row.handler ? bind_handler(deps, row.handler) : http::Handler(not_implemented);
     if (!row.is_public) {
       handler = auth::AuthMiddleware(http::FailureGuard(authz::AuthzGuardByRoute(deps.pg, std::move(handler))));
     }

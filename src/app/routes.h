@@ -1,5 +1,5 @@
 #pragma once
-#include "app/deps.h"
+#include "deps/app_deps.h"
 #include "http/router.h"
 
 #include <memory>

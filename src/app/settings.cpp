@@ -1,6 +1,6 @@
 #include "app/settings.h"
 
-#include "app/env_files.h"
+#include "base/env_files.h"
 
 #include <stdexcept>
 
@@ -8,7 +8,7 @@ namespace korvel::app {
 
 http::ServerOptions server_options_from_env() {
   http::ServerOptions o;
-  std::string listen = env("LISTEN_ADDR");
+  std::string listen = base::env("LISTEN_ADDR");
   if (!listen.empty()) {
     auto colon = listen.rfind(':');
     if (colon == std::string::npos) throw std::runtime_error("LISTEN_ADDR must be host:port or :port");
@@ -23,13 +23,13 @@ http::ServerOptions server_options_from_env() {
       throw std::runtime_error("LISTEN_ADDR has no valid port");
     }
   }
-  o.max_body_bytes = static_cast<uint64_t>(env_positive("HTTP_MAX_BODY_BYTES", 32l * 1024 * 1024));
-  o.read_timeout = std::chrono::seconds(env_positive("HTTP_READ_TIMEOUT_SECONDS", 60));
-  o.write_timeout = std::chrono::seconds(env_positive("HTTP_WRITE_TIMEOUT_SECONDS", 120));
-  o.worker_threads = static_cast<size_t>(env_positive("HTTP_WORKER_THREADS", 32));
+  o.max_body_bytes = static_cast<uint64_t>(base::env_positive("HTTP_MAX_BODY_BYTES", 32l * 1024 * 1024));
+  o.read_timeout = std::chrono::seconds(base::env_positive("HTTP_READ_TIMEOUT_SECONDS", 60));
+  o.write_timeout = std::chrono::seconds(base::env_positive("HTTP_WRITE_TIMEOUT_SECONDS", 120));
+  o.worker_threads = static_cast<size_t>(base::env_positive("HTTP_WORKER_THREADS", 32));
   return o;
 }
 
-long shutdown_grace_seconds() { return env_positive("SHUTDOWN_GRACE_SECONDS", 5); }
+long shutdown_grace_seconds() { return base::env_positive("SHUTDOWN_GRACE_SECONDS", 5); }
 
 }  // namespace korvel::app

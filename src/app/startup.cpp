@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "app/deps.h"
-#include "app/env_files.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/env_files.h"
+#include "base/log.h"
 #include "app/routes.h"
 #include "app/settings.h"
 #include "auditlog/activity_log.h"
@@ -25,7 +25,7 @@ namespace {
 }
 
 std::shared_ptr<db::ErpDb> ConnectMSSQL() {
-  std::string url = env("MSSQL_CONN");
+  std::string url = base::env("MSSQL_CONN");
   std::shared_ptr<db::ErpDb> erp;
   try {
     // An empty setting must never fall back to some default server.
@@ -44,7 +44,7 @@ std::shared_ptr<db::ErpDb> ConnectMSSQL() {
 }
 
 std::shared_ptr<db::PgPool> ConnectPostgres() {
-  std::string conninfo = env("POSTGRES_CONN");
+  std::string conninfo = base::env("POSTGRES_CONN");
   std::shared_ptr<db::PgPool> pool;
   try {
     if (conninfo.empty()) throw db::DbError("POSTGRES_CONN is empty");
@@ -92,9 +92,9 @@ int run_service() {
   std::signal(SIGPIPE, SIG_IGN);
 
   logging::line("🔥🔥🔥 KORVEL BACKEND STARTED — LOGIN ROUTE SHOULD EXIST 🔥🔥🔥");
-  if (!load_env_files(std::filesystem::current_path())) logging::line("⚠️ .env / mail.env bulunamadı");
+  if (!base::load_env_files(std::filesystem::current_path())) logging::line("⚠️ .env / mail.env bulunamadı");
 
-  if (env("JWT_SECRET").size() < 10) fatal("❌ JWT_SECRET tanımlı değil veya çok kısa (min 10 karakter)");
+  if (base::env("JWT_SECRET").size() < 10) fatal("❌ JWT_SECRET tanımlı değil veya çok kısa (min 10 karakter)");
   logging::line("🔐 JWT_SECRET yüklendi");
 
   AppDeps deps;

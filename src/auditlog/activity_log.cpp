@@ -1,6 +1,6 @@
 #include "auditlog/activity_log.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "db/pg.h"
 
 #include <openssl/evp.h>

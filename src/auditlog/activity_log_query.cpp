@@ -1,11 +1,11 @@
 #include "auditlog/activity_log_query.h"
 
-#include "app/deps.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/log.h"
 #include "db/pg.h"
 #include "http/reply.h"
-#include "json/writer.h"
-#include "text/utf8.h"
+#include "base/json_writer.h"
+#include "base/utf8.h"
 
 #include <fmt/format.h>
 
@@ -252,8 +252,7 @@ void WriteActivityLogRow(json::Writer& w, const ActivityLogRow& r) {
   w.end_object();
 }
 
-http::Handler AdminActivityLogsHandler(std::shared_ptr<db::PgPool> pool) {
-  return [pool = std::move(pool)](http::Request& req, http::Response& res) {
+void AdminActivityLogsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
     ActivityLogQuery q;
     q.Page = parse_decimal(req.query("page")).value_or(0);
     q.Limit = parse_decimal(req.query("limit")).value_or(0);
@@ -278,7 +277,7 @@ http::Handler AdminActivityLogsHandler(std::shared_ptr<db::PgPool> pool) {
 
     ActivityLogPage page;
     try {
-      page = ListActivityLogs(req.ctx, *pool, q);
+      page = ListActivityLogs(req.ctx, *deps.pg, q);
     } catch (const std::exception& e) {
       logging::LogError("activity logs", e.what());
       return http::write_error(res, 500, "Loglar alınamadı");
@@ -294,9 +293,6 @@ http::Handler AdminActivityLogsHandler(std::shared_ptr<db::PgPool> pool) {
     w.key("total").integer(page.total);
     w.end_object();
     http::write_json(res, 200, std::move(w).finish(), "application/json");
-  };
 }
-
-http::Handler MakeAdminActivityLogsHandler(const app::AppDeps& deps) { return AdminActivityLogsHandler(deps.pg); }
 
 }  // namespace korvel::auditlog

@@ -2,6 +2,7 @@
 // GET /api/activity-logs: activity entries newest first, filtered and paged,
 // each joined to the user it names and that user's current role.
 #include "auditlog/activity_log.h"
+#include "deps/app_deps.h"
 #include "http/message.h"
 
 #include <cstdint>
@@ -10,9 +11,6 @@
 #include <string>
 #include <vector>
 
-namespace korvel::app {
-struct AppDeps;
-}
 namespace korvel::json {
 class Writer;
 }
@@ -76,7 +74,6 @@ std::string format_rfc3339(TimePoint t);
 // RFC 3339 date and time with zone, else a date YYYY-MM-DD (midnight UTC).
 std::optional<TimePoint> parse_date_param(std::string_view text);
 
-http::Handler AdminActivityLogsHandler(std::shared_ptr<db::PgPool> pool);
-http::Handler MakeAdminActivityLogsHandler(const app::AppDeps& deps);
+void AdminActivityLogsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::auditlog

@@ -1,6 +1,6 @@
 #include "auditlog/request_logger.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
 #include "http/duration_text.h"

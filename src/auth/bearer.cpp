@@ -1,6 +1,6 @@
 #include "auth/bearer.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "auth/token.h"
 #include "http/reply.h"
 

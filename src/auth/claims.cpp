@@ -1,8 +1,7 @@
 #include "auth/claims.h"
 
-#include "json/writer.h"
-#include "text/utf8.h"
-#include "users/mk_user.h"
+#include "base/json_writer.h"
+#include "base/utf8.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,26 +12,6 @@ bool Claims::IsAdmin() const {
   std::string code(text::trim_space(RoleCode));
   for (auto& ch : code) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   return code == "admin";
-}
-
-Claims BuildClaimsFromUser(const users::MkUser& user, std::chrono::seconds lifetime) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  Claims c;
-  c.ID = user.ID;
-  c.Username = user.Username;
-  c.RoleID = user.RoleID;
-  c.RoleCode = user.RoleCode;
-  c.DepartmentCodes = user.DepartmentCodes;
-  c.V3Username = user.V3Username;
-  c.V3UserGroup = user.V3UserGroup;
-  c.SessionID = user.SessionID;
-  c.ForcePasswordChange = user.ForcePasswordChange;
-  c.Issuer = "korvel";
-  c.Subject = user.Username;
-  c.IssuedAt = now;
-  c.NotBefore = now;
-  c.ExpiresAt = now + lifetime.count();
-  return c;
 }
 
 std::string ClaimsToJson(const Claims& c) {

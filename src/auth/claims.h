@@ -9,10 +9,6 @@
 
 #include "http/message.h"
 
-namespace korvel::users {
-struct MkUser;
-}
-
 namespace korvel::auth {
 
 struct Claims {
@@ -44,8 +40,6 @@ inline bool IsAdmin(const std::shared_ptr<const Claims>& c) { return c && c->IsA
 
 inline constexpr std::chrono::seconds kAccessTokenLifetime{900};
 inline constexpr const char* kContextKeyClaims = "jwt_claims";
-
-Claims BuildClaimsFromUser(const users::MkUser& user, std::chrono::seconds lifetime);
 
 // The payload as JSON (field order as declared above), without line break.
 std::string ClaimsToJson(const Claims& c);

@@ -1,7 +1,7 @@
 #include "auth/token.h"
 
-#include "app/env_files.h"
-#include "json/reader.h"
+#include "base/env_files.h"
+#include "base/json_reader.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -17,7 +17,7 @@ constexpr const char* kSecretTooShort = "JWT_SECRET environment boş veya çok k
 constexpr const char* kInvalid = "token geçersiz";
 
 std::string secret() {
-  std::string s = app::env("JWT_SECRET");
+  std::string s = base::env("JWT_SECRET");
   if (s.size() < 10) throw TokenError(kSecretTooShort);
   return s;
 }

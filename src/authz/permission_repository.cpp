@@ -1,9 +1,9 @@
 #include "authz/permission_repository.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "db/pg.h"
-#include "json/writer.h"
-#include "text/utf8.h"
+#include "base/json_writer.h"
+#include "base/utf8.h"
 
 #include <fmt/ranges.h>
 

@@ -1,11 +1,12 @@
 #include "authz/piyasa_scope.h"
 
-#include "app/deps.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/log.h"
 #include "auth/claims.h"
 #include "db/pg.h"
+#include "http/params.h"
 #include "http/reply.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <charconv>
 #include <cwctype>
@@ -137,17 +138,12 @@ void AttachPiyasaScope(http::Request& req, db::PgPool& pool) {
   }
 }
 
-void AdminSyncUserPiyasaHandler(http::Request& req, http::Response& res) {
+void AdminSyncUserPiyasaHandler(const AppDeps&, http::Request& req, http::Response& res) {
   auto claims = auth::GetClaimsFromContext(req.ctx);
   if (!claims) return http::write_error(res, 401, "unauthorized");
-  std::string id = req.var("id");
-  std::string_view digits = id;
-  if (digits.starts_with('+')) digits.remove_prefix(1);  // a sign is part of a decimal integer
-  int64_t target = 0;
-  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), target);
-  if (digits.empty() || digits.starts_with('-') != id.starts_with('-') || ec != std::errc() ||
-      end != digits.data() + digits.size())
-    return http::write_error(res, 400, "invalid user id");
+  auto id = http::path_int64(req, "id");
+  if (!id) return http::write_error(res, 400, "invalid user id");
+  int64_t target = *id;
   ClearPiyasaCache(target);
   logging::logf("🔄 ADMIN PIYASA SYNC | admin={} target={}", claims->ID, target);
   // The front-end expects exactly these 15 bytes, without a line break.
@@ -155,7 +151,5 @@ void AdminSyncUserPiyasaHandler(http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", "application/json");
   res.body = R"({"status":"ok"})";
 }
-
-http::Handler MakeAdminSyncUserPiyasaHandler(const app::AppDeps&) { return AdminSyncUserPiyasaHandler; }
 
 }  // namespace korvel::authz

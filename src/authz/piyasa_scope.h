@@ -5,6 +5,7 @@
 // statements: they contain the column expression given by the calling code
 // (never anything from a request) and codes written as SQL string literals
 // with every inner single quote doubled.
+#include "deps/app_deps.h"
 #include "http/message.h"
 
 #include <cstdint>
@@ -15,9 +16,6 @@
 
 namespace korvel::db {
 class PgPool;
-}
-namespace korvel::app {
-struct AppDeps;
 }
 
 namespace korvel::authz {
@@ -51,7 +49,6 @@ std::string BuildMSSQLPiyasaFilter(const http::RequestContext& ctx, std::string_
 void AttachPiyasaScope(http::Request& req, db::PgPool& pool);
 
 // POST /api/admin/users/{id}/piyasa-sync: drops the user's cached codes.
-void AdminSyncUserPiyasaHandler(http::Request& req, http::Response& res);
-http::Handler MakeAdminSyncUserPiyasaHandler(const app::AppDeps& deps);
+void AdminSyncUserPiyasaHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::authz

@@ -1,6 +1,6 @@
 #include "authz/route_guard.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "auth/claims.h"
 #include "authz/permission_repository.h"
 #include "authz/piyasa_scope.h"

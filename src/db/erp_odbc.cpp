@@ -1,8 +1,8 @@
 #include "db/erp_odbc.h"
 
-#include "app/env_files.h"
+#include "base/env_files.h"
 #include "http/message.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -321,10 +321,10 @@ class OdbcErpTx : public ErpTx {
 }  // namespace
 
 OdbcErpDb::OdbcErpDb(const std::string& url) {
-  std::string driver = app::env("MSSQL_ODBC_DRIVER");
+  std::string driver = base::env("MSSQL_ODBC_DRIVER");
   if (driver.empty()) driver = "FreeTDS";
   connection_string_ = odbc_connection_string(url, driver);
-  long login_timeout = app::env_positive("MSSQL_LOGIN_TIMEOUT_SECONDS", 15);
+  long login_timeout = base::env_positive("MSSQL_LOGIN_TIMEOUT_SECONDS", 15);
   pool_ = std::make_unique<Pool<OdbcConnection>>(
       [this, login_timeout] { return std::make_unique<OdbcConnection>(connection_string_, login_timeout); },
       erp_pool_options());

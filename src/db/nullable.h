@@ -11,7 +11,7 @@
 // reads back as a valid 0.
 #include "db/param.h"
 #include "db/result.h"
-#include "json/writer.h"
+#include "base/json_writer.h"
 
 #include <boost/json/value.hpp>
 

@@ -1,6 +1,6 @@
 #include "db/param.h"
 
-#include "json/writer.h"
+#include "base/json_writer.h"
 
 namespace korvel::db {
 

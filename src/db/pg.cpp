@@ -1,6 +1,6 @@
 #include "db/pg.h"
 
-#include "app/env_files.h"
+#include "base/env_files.h"
 
 #include <fmt/format.h>
 
@@ -185,8 +185,8 @@ PoolOptions app_pool_options() {
   // 30 open and 10 idle by default. Under more than ten requests at once the
   // eleventh idle connection is closed and soon opened again; operators of
   // a busy installation may raise the idle limit.
-  return PoolOptions{static_cast<int>(app::env_positive("POSTGRES_MAX_OPEN_CONNS", 30)),
-                     static_cast<int>(app::env_positive("POSTGRES_MAX_IDLE_CONNS", 10)),
+  return PoolOptions{static_cast<int>(base::env_positive("POSTGRES_MAX_OPEN_CONNS", 30)),
+                     static_cast<int>(base::env_positive("POSTGRES_MAX_IDLE_CONNS", 10)),
                      std::chrono::duration_cast<std::chrono::seconds>(30min),
                      std::chrono::duration_cast<std::chrono::seconds>(5min)};
 }

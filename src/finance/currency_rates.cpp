@@ -1,8 +1,8 @@
 #include "finance/currency_rates.h"
 
-#include "app/deps.h"
+#include "deps/app_deps.h"
 #include "http/reply.h"
-#include "json/writer.h"
+#include "base/json_writer.h"
 
 #include <mutex>
 
@@ -51,20 +51,16 @@ std::shared_ptr<const TodayCurrencyV3> GetCachedCurrencyV3(db::ErpDb& erp, const
   return cache.Get(erp, code);
 }
 
-void GetTodayCurrencyV3Handler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+void GetTodayCurrencyV3Handler(const AppDeps& deps, http::Request& req, http::Response& res) {
   std::string code = req.query("code");
   if (code.empty()) return http::write_error(res, 400, "Eksik parametre: code");
   TodayCurrencyV3 rate;
   try {
-    rate = GetTodayCurrencyV3(erp, code);
+    rate = GetTodayCurrencyV3(*deps.erp, code);
   } catch (const std::exception& e) {
     return http::write_error(res, 404, std::string("Kur bulunamadı: ") + e.what());
   }
   http::write_json(res, 200, TodayCurrencyV3Json(rate), "application/json");
-}
-
-http::Handler MakeGetTodayCurrencyV3Handler(const app::AppDeps& deps) {
-  return [erp = deps.erp](http::Request& req, http::Response& res) { GetTodayCurrencyV3Handler(*erp, req, res); };
 }
 
 }  // namespace korvel::finance

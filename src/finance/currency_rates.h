@@ -2,6 +2,7 @@
 // Exchange rates of the ERP against the Turkish lira: the plain look-up, a
 // five-minute process-wide cache over it, and GET /api/today-currency.
 #include "db/erp.h"
+#include "deps/app_deps.h"
 #include "http/message.h"
 
 #include <chrono>
@@ -11,9 +12,6 @@
 #include <shared_mutex>
 #include <string>
 
-namespace korvel::app {
-struct AppDeps;
-}
 
 namespace korvel::finance {
 
@@ -63,7 +61,6 @@ class CurrencyCache {
 std::shared_ptr<const TodayCurrencyV3> GetCachedCurrencyV3(db::ErpDb& erp, const std::string& code);
 
 // GET /api/today-currency?code=USD, always uncached.
-void GetTodayCurrencyV3Handler(db::ErpDb& erp, http::Request& req, http::Response& res);
-http::Handler MakeGetTodayCurrencyV3Handler(const app::AppDeps& deps);
+void GetTodayCurrencyV3Handler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::finance

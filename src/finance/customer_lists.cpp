@@ -1,12 +1,12 @@
 #include "finance/customer_lists.h"
 
-#include "app/deps.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/log.h"
 #include "auth/claims.h"
 #include "authz/piyasa_scope.h"
 #include "http/reply.h"
-#include "json/writer.h"
-#include "text/utf8.h"
+#include "base/json_writer.h"
+#include "base/utf8.h"
 
 #include <fmt/ranges.h>
 
@@ -111,12 +111,12 @@ std::string CustomerListJson(const std::vector<CustomerList>& list) {
   return std::move(w).finish();
 }
 
-void GetAccountsHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+void GetAccountsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
   logging::logf("🔍 PIYASA CTX: [{}]", fmt::join(authz::GetPiyasaCodesFromCtx(req.ctx), " "));
   std::vector<Account> list;
   try {
-    list = GetAccounts(erp, req.ctx);
+    list = GetAccounts(*deps.erp, req.ctx);
   } catch (const std::exception& e) {
     logging::logf("❌ GetAccounts error: {}", e.what());
     return http::write_error(res, 500, "db error");
@@ -124,27 +124,19 @@ void GetAccountsHandler(db::ErpDb& erp, http::Request& req, http::Response& res)
   http::write_json(res, 200, AccountsJson(list));
 }
 
-void GetCustomerListHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+void GetCustomerListHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   auto claims = auth::GetClaimsFromContext(req.ctx);
   if (!claims) return http::write_error(res, 401, "unauthorized");
   logging::logf("📥 /api/customers | user={} admin={}", claims->ID, claims->IsAdmin());
   std::vector<CustomerList> list;
   try {
-    list = GetCustomerList(erp, req.ctx);
+    list = GetCustomerList(*deps.erp, req.ctx);
   } catch (const std::exception& e) {
     logging::logf("❌ Customer list error: {}", e.what());
     return http::write_error(res, 500, "Veritabanı hatası");
   }
   http::write_json(res, 200, CustomerListJson(list));
   logging::logf("✅ Customer list DONE | user={} | resultCount={}", claims->ID, list.size());
-}
-
-http::Handler MakeGetAccountsHandler(const app::AppDeps& deps) {
-  return [erp = deps.erp](http::Request& req, http::Response& res) { GetAccountsHandler(*erp, req, res); };
-}
-
-http::Handler MakeGetCustomerListHandler(const app::AppDeps& deps) {
-  return [erp = deps.erp](http::Request& req, http::Response& res) { GetCustomerListHandler(*erp, req, res); };
 }
 
 }  // namespace korvel::finance

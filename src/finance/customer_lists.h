@@ -3,15 +3,13 @@
 // markets: GET /api/accounts (accounts with book entries) and
 // GET /api/customer-list (active customers with their attributes).
 #include "db/erp.h"
+#include "deps/app_deps.h"
 #include "http/message.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace korvel::app {
-struct AppDeps;
-}
 
 namespace korvel::finance {
 
@@ -45,9 +43,7 @@ std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const http::RequestCon
 std::string AccountsJson(const std::vector<Account>& list);
 std::string CustomerListJson(const std::vector<CustomerList>& list);
 
-void GetAccountsHandler(db::ErpDb& erp, http::Request& req, http::Response& res);
-void GetCustomerListHandler(db::ErpDb& erp, http::Request& req, http::Response& res);
-http::Handler MakeGetAccountsHandler(const app::AppDeps& deps);
-http::Handler MakeGetCustomerListHandler(const app::AppDeps& deps);
+void GetAccountsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+void GetCustomerListHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::finance

@@ -1,12 +1,12 @@
 #include "http/cors.h"
 
-#include "app/env_files.h"
-#include "app/log.h"
+#include "base/env_files.h"
+#include "base/log.h"
 
 namespace korvel::http {
 
 Middleware enableCORS() {
-  std::string origin = app::env("APP_FRONTEND_URL");
+  std::string origin = base::env("APP_FRONTEND_URL");
   if (origin.empty()) origin = "http://localhost:9000";
   logging::logf("🌍 CORS Origin: {}", origin);
   return [origin](Handler next) -> Handler {

@@ -1,6 +1,6 @@
 #include "http/failure_guard.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "http/reply.h"
 
 #include <boost/stacktrace.hpp>

@@ -1,6 +1,6 @@
 #include "http/server.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 #include <fmt/format.h>
 

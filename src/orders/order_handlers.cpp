@@ -1,21 +1,21 @@
 #include "orders/order_handlers.h"
 
-#include "app/deps.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/log.h"
 #include "http/reply.h"
-#include "json/writer.h"
+#include "base/json_writer.h"
 #include "orders/order_read.h"
 
 namespace korvel::orders {
 
-void GetOrderByIDHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+void GetOrderByIDHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   std::string id = req.var("id");
   if (id.empty()) return http::write_error(res, 400, "Eksik parametre: id");
   logging::outf("📦 /api/order/get/{} çağrıldı", id);
 
   Order order;
   try {
-    order = GetOrderByID(erp, id);
+    order = GetOrderByID(*deps.erp, id);
   } catch (const OrderNotFound&) {
     return http::write_error(res, 404, "Sipariş bulunamadı: " + id);
   } catch (const std::exception& e) {
@@ -31,10 +31,10 @@ void GetOrderByIDHandler(db::ErpDb& erp, http::Request& req, http::Response& res
   http::write_json(res, 200, std::move(w).finish());
 }
 
-void OrderExistsHandler(db::ErpDb& erp, http::Request& req, http::Response& res) {
+void OrderExistsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   int64_t count = 0;
   try {
-    auto rs = erp.query(db::erp_statement("order_exists"), {db::Param::str(req.var("id"))});
+    auto rs = deps.erp->query(db::erp_statement("order_exists"), {db::Param::str(req.var("id"))});
     if (!rs.empty()) count = rs.rows.front().int64(0);
   } catch (const std::exception&) {
     return http::write_error(res, 500, "db error");
@@ -44,14 +44,6 @@ void OrderExistsHandler(db::ErpDb& erp, http::Request& req, http::Response& res)
   // This answer never declared a type of its own; clients have always
   // received it as the plain text that the body sniffs as.
   http::write_json(res, 200, std::move(w).finish(), "text/plain; charset=utf-8");
-}
-
-http::Handler MakeGetOrderByIDHandler(const app::AppDeps& deps) {
-  return [erp = deps.erp](http::Request& req, http::Response& res) { GetOrderByIDHandler(*erp, req, res); };
-}
-
-http::Handler MakeOrderExistsHandler(const app::AppDeps& deps) {
-  return [erp = deps.erp](http::Request& req, http::Response& res) { OrderExistsHandler(*erp, req, res); };
 }
 
 }  // namespace korvel::orders

@@ -1,6 +1,6 @@
 #include "orders/order_read.h"
 
-#include "app/log.h"
+#include "base/log.h"
 
 #include <type_traits>
 

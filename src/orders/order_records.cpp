@@ -1,6 +1,6 @@
 #include "orders/order_records.h"
 
-#include "json/reader.h"
+#include "base/json_reader.h"
 
 namespace korvel::orders {
 namespace {

@@ -4,7 +4,7 @@
 // ERP's own column names and are also the JSON keys (except ClientKey,
 // written as "clientKey"); fields are written in declaration order.
 #include "db/nullable.h"
-#include "json/writer.h"
+#include "base/json_writer.h"
 
 #include <boost/json/object.hpp>
 

@@ -1,8 +1,8 @@
 #include "users/legacy_user_repository.h"
 
-#include "app/log.h"
+#include "base/log.h"
 #include "db/pg.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 namespace korvel::users {
 

@@ -1,14 +1,15 @@
+#include "users/claims_from_user.h"
 #include "users/login_handler.h"
 
-#include "app/deps.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/log.h"
 #include "auditlog/activity_log.h"
 #include "auth/token.h"
 #include "db/pg.h"
 #include "http/reply.h"
-#include "json/reader.h"
-#include "json/writer.h"
-#include "text/utf8.h"
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "base/utf8.h"
 #include "users/legacy_user_repository.h"
 #include "users/mk_user_repository.h"
 #include "users/password.h"
@@ -164,7 +165,7 @@ void writeLoginResponse(http::Response& res, db::PgPool& pool, MkUser user) {
 
   std::string token;
   try {
-    token = auth::GenerateToken(auth::BuildClaimsFromUser(user, auth::kAccessTokenLifetime));
+    token = auth::GenerateToken(BuildClaimsFromUser(user, auth::kAccessTokenLifetime));
   } catch (const std::exception& e) {
     logging::LogError("login token", e.what());
     return http::write_error(res, 500, "Token üretilemedi");
@@ -197,10 +198,6 @@ void writeLoginResponse(http::Response& res, db::PgPool& pool, MkUser user) {
   http::write_json(res, 200, std::move(w).finish());
 }
 
-http::Handler LoginHandler(std::shared_ptr<db::PgPool> pool) {
-  return [pool = std::move(pool)](http::Request& req, http::Response& res) { login(req, res, *pool); };
-}
-
-http::Handler MakeLoginHandler(const app::AppDeps& deps) { return LoginHandler(deps.pg); }
+void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) { login(req, res, *deps.pg); }
 
 }  // namespace korvel::users

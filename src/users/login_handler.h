@@ -2,6 +2,7 @@
 // POST /api/auth/login: user name and password for an access token, a
 // refresh cookie and the user's description. Older users (table dfusr) are
 // migrated into mk_dfusr at their first successful login.
+#include "deps/app_deps.h"
 #include "http/message.h"
 #include "users/mk_user.h"
 
@@ -13,14 +14,10 @@
 namespace korvel::db {
 class PgPool;
 }
-namespace korvel::app {
-struct AppDeps;
-}
 
 namespace korvel::users {
 
-http::Handler LoginHandler(std::shared_ptr<db::PgPool> pool);
-http::Handler MakeLoginHandler(const app::AppDeps& deps);
+void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 // The front-end route names the role may open (mkdf_rol_per); nullopt when
 // the query failed.

@@ -2,7 +2,7 @@
 
 #include "auditlog/activity_log.h"
 #include "db/pg.h"
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <string>
 

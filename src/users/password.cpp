@@ -1,6 +1,6 @@
 #include "users/password.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <crypt.h>
 #include <openssl/crypto.h>

@@ -1,11 +1,12 @@
+#include "users/claims_from_user.h"
 #include "users/refresh_handler.h"
 
-#include "app/deps.h"
-#include "app/log.h"
+#include "deps/app_deps.h"
+#include "base/log.h"
 #include "auth/token.h"
 #include "db/pg.h"
 #include "http/reply.h"
-#include "json/writer.h"
+#include "base/json_writer.h"
 #include "users/mk_user_repository.h"
 #include "users/refresh_token.h"
 
@@ -56,7 +57,7 @@ void refresh(http::Request& req, http::Response& res, db::PgPool& pool) {
 
   std::string token;
   try {
-    token = auth::GenerateToken(auth::BuildClaimsFromUser(*user, auth::kAccessTokenLifetime));
+    token = auth::GenerateToken(BuildClaimsFromUser(*user, auth::kAccessTokenLifetime));
   } catch (const std::exception& e) {
     logging::LogError("refresh access token", e.what());
     return http::write_error(res, 500, "access token gen failed");
@@ -71,10 +72,6 @@ void refresh(http::Request& req, http::Response& res, db::PgPool& pool) {
 
 }  // namespace
 
-http::Handler AuthRefreshHandler(std::shared_ptr<db::PgPool> pool) {
-  return [pool = std::move(pool)](http::Request& req, http::Response& res) { refresh(req, res, *pool); };
-}
-
-http::Handler MakeAuthRefreshHandler(const app::AppDeps& deps) { return AuthRefreshHandler(deps.pg); }
+void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response& res) { refresh(req, res, *deps.pg); }
 
 }  // namespace korvel::users

@@ -1,6 +1,7 @@
 #pragma once
 // POST /api/auth/refresh: consumes the "mk_refresh" cookie's token and
 // answers a new access token and a new cookie.
+#include "deps/app_deps.h"
 #include "http/message.h"
 
 #include <memory>
@@ -8,13 +9,9 @@
 namespace korvel::db {
 class PgPool;
 }
-namespace korvel::app {
-struct AppDeps;
-}
 
 namespace korvel::users {
 
-http::Handler AuthRefreshHandler(std::shared_ptr<db::PgPool> pool);
-http::Handler MakeAuthRefreshHandler(const app::AppDeps& deps);
+void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::users

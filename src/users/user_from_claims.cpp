@@ -1,6 +1,6 @@
 #include "users/user_from_claims.h"
 
-#include "text/utf8.h"
+#include "base/utf8.h"
 
 #include <charconv>
 

@@ -1,7 +1,7 @@
 #include "auditlog/activity_log_query.h"
 
 #include "db/pg.h"
-#include "json/reader.h"
+#include "base/json_reader.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ class ActivityLogQueryTest : public ::testing::Test {
   http::Response get(const std::string& query) {
     auto req = http::make_request("GET", "/api/activity-logs?action_category=" + kCategory + query);
     http::Response res;
-    AdminActivityLogsHandler(testing::app_db())(req, res);
+    AdminActivityLogsHandler(testing::deps(), req, res);
     return res;
   }
 };

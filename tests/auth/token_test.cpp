@@ -1,5 +1,5 @@
 #include "auth/token.h"
-#include "users/mk_user.h"
+#include "users/claims_from_user.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ TEST_F(TokenTest, RoundTripKeepsClaims) {
   u.DepartmentCodes = std::vector<std::string>{};
   u.V3Username = "AYSE";
   u.V3UserGroup = "3";
-  Claims c = BuildClaimsFromUser(u, kAccessTokenLifetime);
+  Claims c = users::BuildClaimsFromUser(u, kAccessTokenLifetime);
   EXPECT_EQ(*c.ExpiresAt - *c.IssuedAt, 900);
   auto back = ValidateToken(GenerateToken(c));
   EXPECT_EQ(back->ID, 1000001);

@@ -3,7 +3,7 @@
 
 #include "auth/claims.h"
 #include "db/pg.h"
-#include "json/writer.h"
+#include "base/json_writer.h"
 #include "support/capture_log.h"
 #include "support/test_env.h"
 

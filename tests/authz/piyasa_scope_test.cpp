@@ -116,7 +116,7 @@ TEST(AdminSyncUserPiyasaHandler, AnswersAndValidatesId) {
     req.ctx.path_vars = {{"id", c.id}};
     if (c.with_claims) req.ctx.claims = claims_with_role("admin", 1);
     http::Response res;
-    AdminSyncUserPiyasaHandler(req, res);
+    AdminSyncUserPiyasaHandler({}, req, res);
     EXPECT_EQ(res.effective_status(), c.status) << c.id;
     EXPECT_EQ(res.body, c.body) << c.id;
     if (c.status == 200) EXPECT_EQ(res.headers.get("Content-Type"), "application/json");
@@ -140,7 +140,7 @@ TEST(PiyasaCache, NewMarketInvisibleUntilSync) {
   req.ctx.path_vars = {{"id", std::to_string(user)}};
   req.ctx.claims = claims_with_role("admin", 1);
   http::Response res;
-  AdminSyncUserPiyasaHandler(req, res);
+  AdminSyncUserPiyasaHandler({}, req, res);
   ASSERT_EQ(res.effective_status(), 200);
   EXPECT_EQ(GetUserPiyasaCodes(pool, user), std::vector<std::string>{"IDT1"});
 

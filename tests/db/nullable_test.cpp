@@ -1,6 +1,6 @@
 #include "db/nullable.h"
 
-#include "json/reader.h"
+#include "base/json_reader.h"
 
 #include <gtest/gtest.h>
 

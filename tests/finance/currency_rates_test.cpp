@@ -1,6 +1,6 @@
 #include "finance/currency_rates.h"
 
-#include "json/reader.h"
+#include "base/json_reader.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +112,7 @@ TEST(TodayCurrency, HandlerAnswers) {
   for (const auto& c : cases) {
     auto req = http::make_request("GET", c.target);
     http::Response res;
-    GetTodayCurrencyV3Handler(*testing::erp_db(), req, res);
+    GetTodayCurrencyV3Handler(testing::deps(), req, res);
     EXPECT_EQ(res.effective_status(), c.status) << c.target;
     EXPECT_EQ(res.headers.get("Content-Type"), c.content_type) << c.target;
     if (!c.body.empty()) {

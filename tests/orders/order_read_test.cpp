@@ -1,8 +1,8 @@
 #include "orders/order_handlers.h"
 #include "orders/order_read.h"
 
-#include "app/log.h"
-#include "json/reader.h"
+#include "base/log.h"
+#include "base/json_reader.h"
 #include "support/test_env.h"
 
 #include <boost/json.hpp>
@@ -29,11 +29,11 @@ struct Reply {
   std::string body;
 };
 
-Reply call(void (*handler)(db::ErpDb&, http::Request&, http::Response&), const std::string& path, const std::string& id) {
+Reply call(RouteHandler handler, const std::string& path, const std::string& id) {
   auto req = http::make_request("GET", path + id);
   req.ctx.path_vars = {{"id", id}};
   http::Response res;
-  handler(*testing::erp_db(), req, res);
+  handler(testing::deps(), req, res);
   return {res.effective_status(), res.headers.get("Content-Type"), res.body};
 }
 
@@ -164,7 +164,7 @@ TEST(OrderRead, OrderWithoutLinesAnswersAnEmptyList) {
 TEST(OrderRead, ErrorAnswers) {
   KORVEL_REQUIRE_ERP_DB();
   struct Case {
-    void (*handler)(db::ErpDb&, http::Request&, http::Response&);
+    RouteHandler handler;
     std::string id;
     int status;
     std::string body_prefix;

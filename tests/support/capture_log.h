@@ -1,6 +1,6 @@
 #pragma once
 // Captures what the service logs while a test runs.
-#include "app/log.h"
+#include "base/log.h"
 
 #include <mutex>
 #include <string>

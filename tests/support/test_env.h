@@ -5,6 +5,7 @@
 //                       (schema and demo data loaded)
 //   TEST_ERP_CONN       postgresql:// URL of the ERP stand-in (varne_v3)
 #include "db/erp.h"
+#include "deps/app_deps.h"
 #include "db/pg.h"
 
 #include <gtest/gtest.h>
@@ -36,6 +37,9 @@ inline std::shared_ptr<db::ErpDb> erp_db() {
   }();
   return erp;
 }
+
+// The handler dependencies over the test databases (no mailer).
+inline AppDeps deps() { return AppDeps{app_db(), erp_db(), nullptr}; }
 
 }  // namespace korvel::testing
 

@@ -1,11 +1,11 @@
-#include "app/env_files.h"
+#include "base/env_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
-namespace korvel::app {
+namespace korvel::base {
 namespace {
 namespace fs = std::filesystem;
 
@@ -52,4 +52,4 @@ TEST_F(EnvFilesTest, MissingDotEnvSkipsMailEnv) {
 }
 
 }  // namespace
-}  // namespace korvel::app
+}  // namespace korvel::base

@@ -4,6 +4,7 @@
 // \u003c, \u003e and \u0026, invalid UTF-8 replaced by U+FFFD, numbers in
 // their shortest round-trip form, and a line break after the document.
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ class Writer {
   // Lists of strings: nullopt writes null, an empty list writes [].
   Writer& strings(const std::optional<std::vector<std::string>>& list);
   Writer& strings(const std::vector<std::string>& list);
+
+  // A list whose empty form is null rather than []: write_item(*this, item)
+  // writes each element.
+  template <typename Range, typename WriteItem>
+  Writer& list_or_null(const Range& items, WriteItem&& write_item) {
+    if (std::empty(items)) return null();
+    begin_array();
+    for (const auto& item : items) write_item(*this, item);
+    return end_array();
+  }
 
   // The document with its trailing line break.
   std::string finish() &&;

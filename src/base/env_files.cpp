@@ -1,10 +1,10 @@
-#include "app/env_files.h"
+#include "base/env_files.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
-namespace korvel::app {
+namespace korvel::base {
 namespace {
 
 std::string_view trim(std::string_view s) {
@@ -86,4 +86,4 @@ long env_positive(const char* name, long fallback) {
   return (end && *end == '\0' && n > 0) ? n : fallback;
 }
 
-}  // namespace korvel::app
+}  // namespace korvel::base

@@ -1,4 +1,4 @@
-#include "json/reader.h"
+#include "base/json_reader.h"
 
 #include <boost/json/parse.hpp>
 #include <boost/json/stream_parser.hpp>

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace korvel::app {
+namespace korvel::base {
 
 // Parses name=value lines. Blank lines and lines starting with '#' are
 // skipped; an "export " prefix is accepted; a value in single or double
@@ -25,4 +25,4 @@ std::string env(const char* name);
 // A positive integer setting, or fallback when unset or not a positive number.
 long env_positive(const char* name, long fallback);
 
-}  // namespace korvel::app
+}  // namespace korvel::base

@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Fails when a source file includes a header of a higher layer. The layers,
+# bottom up (a directory may include its own layer and those below it):
+#   0 base                                    logging, settings, text, JSON
+#   1 http db                                 transport and databases
+#   2 deps auth authz auditlog                handler dependencies, identity, access, activity log
+#   3 users orders catalog finance documents mail   the features
+#   4 app                                     start-up and wiring only
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+declare -A LAYER=([base]=0 [http]=1 [db]=1 [deps]=2 [auth]=2 [authz]=2 [auditlog]=2
+                  [users]=3 [orders]=3 [catalog]=3 [finance]=3 [documents]=3 [mail]=3 [app]=4)
+bad=0
+while IFS= read -r file; do
+  dir=${file#"$ROOT/src/"}; dir=${dir%%/*}
+  from=${LAYER[$dir]:-}
+  if [ -z "$from" ]; then echo "unknown layer: src/$dir ($file)"; bad=1; continue; fi
+  while IFS= read -r inc; do
+    to_dir=${inc%%/*}
+    to=${LAYER[$to_dir]:-}
+    [ -z "$to" ] && continue  # generated or outside headers
+    if [ "$to" -gt "$from" ]; then echo "upward include: ${file#"$ROOT/"} includes \"$inc\""; bad=1; fi
+  done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
+done < <(find "$ROOT/src" -name '*.h' -o -name '*.cpp')
+[ $bad -eq 0 ] && echo "layering: no upward include"
+exit $bad

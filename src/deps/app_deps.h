@@ -1,0 +1,35 @@
+#pragma once
+// What every handler is given: the shared pools and services, set once at
+// start-up. A handler is a plain function of (deps, request, response); the
+// route table binds it, so no handler needs a factory of its own.
+//
+// This header sits just above http and db, so handlers at any layer above
+// it (auditlog, authz, the features) can take it without reaching up.
+#include "http/message.h"
+
+#include <memory>
+
+namespace korvel::db {
+class PgPool;
+class ErpDb;
+}  // namespace korvel::db
+namespace korvel::mail {
+class Mailer;
+}
+
+namespace korvel {
+
+struct AppDeps {
+  std::shared_ptr<db::PgPool> pg;
+  std::shared_ptr<db::ErpDb> erp;
+  std::shared_ptr<mail::Mailer> mailer;  // null until mail is configured
+};
+
+using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);
+
+// Binds a plain handler to the dependencies it is given on every call.
+inline http::Handler bind_handler(AppDeps deps, RouteHandler fn) {
+  return [deps = std::move(deps), fn](http::Request& req, http::Response& res) { fn(deps, req, res); };
+}
+
+}  // namespace korvel

@@ -1,0 +1,13 @@
+#pragma once
+#include "auth/claims.h"
+#include "users/mk_user.h"
+
+#include <chrono>
+
+namespace korvel::users {
+
+// The claims of a fresh access token for an application user: identity,
+// role, departments and ERP user, issued now and valid for lifetime.
+auth::Claims BuildClaimsFromUser(const MkUser& user, std::chrono::seconds lifetime);
+
+}  // namespace korvel::users
