@@ -50,6 +50,14 @@ pg_load() {
   pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/demo.sql" >/dev/null
   pg_psql "$port" -d varne_v3 -f "$REPO_ROOT/sql/erp/schema.sql" >/dev/null
   pg_psql "$port" -d varne_v3 -v scale="$scale" -f "$REPO_ROOT/sql/erp/demo-data.sql" >/dev/null
+  # Demo data of single features, each in a file of its own, after the base.
+  local f
+  for f in "$REPO_ROOT"/sql/app/demo-*.sql; do
+    [ -e "$f" ] && pg_psql "$port" -d reruva2v -v scale="$scale" -f "$f" >/dev/null
+  done
+  for f in "$REPO_ROOT"/sql/erp/demo-*.sql; do
+    [ "$f" = "$REPO_ROOT/sql/erp/demo-data.sql" ] || { [ -e "$f" ] && pg_psql "$port" -d varne_v3 -v scale="$scale" -f "$f" >/dev/null; }
+  done
 }
 
 app_conn() { echo "host=127.0.0.1 port=$1 user=postgres dbname=reruva2v sslmode=disable"; }

@@ -88,6 +88,7 @@ ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
     }
     rs.rows.emplace_back(std::move(cells));
   }
+  rs.command_tag = PQcmdStatus(res);
   const char* affected = PQcmdTuples(res);
   if (affected && *affected) rs.affected = std::strtoll(affected, nullptr, 10);
   return rs;
@@ -125,12 +126,16 @@ ResultSet PgTx::exec(std::string_view sql, const Params& params) {
 void PgTx::commit() {
   if (!open_) throw DbError("transaction has already been committed or rolled back");
   open_ = false;
+  ResultSet rs;
   try {
-    lease_->exec("COMMIT");
+    rs = lease_->exec("COMMIT");
   } catch (...) {
     lease_.mark_broken();
     throw;
   }
+  // After a failed statement PostgreSQL answers COMMIT with the tag
+  // ROLLBACK and no error: nothing was written, and the caller must know.
+  if (rs.command_tag != "COMMIT") throw DbError("transaction was rolled back at commit: an earlier statement failed");
 }
 
 void PgTx::rollback() {

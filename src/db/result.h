@@ -46,6 +46,7 @@ struct ResultSet {
   std::vector<std::string> columns;
   std::vector<Row> rows;
   int64_t affected = 0;  // rows changed by INSERT, UPDATE, DELETE
+  std::string command_tag;  // PostgreSQL only: "COMMIT", "ROLLBACK", "INSERT 0 1", ...
 
   bool empty() const { return rows.empty(); }
 };
