@@ -4,8 +4,10 @@
 #include "authz/piyasa_scope.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
+#include "mail/test_mail_handler.h"
 #include "orders/order_handlers.h"
 #include "users/login_handler.h"
+#include "users/password_handlers.h"
 #include "users/refresh_handler.h"
 
 #include <array>
@@ -20,9 +22,11 @@ constexpr bool kPublic = true;
 const std::array kRoutes = {
     RouteRow{"/api/auth/login", "POST", "auth", "login", "LoginHandler", users::LoginHandler, kPublic},
     RouteRow{"/api/auth/refresh", "POST", "auth", "refresh", "AuthRefreshHandler", users::AuthRefreshHandler, kPublic},
-    RouteRow{"/api/password/change", "POST", "system", "update", "FirstPasswordChangeHandler", nullptr},
+    // The mailed reset link is the credential: no bearer token, no permission.
+    RouteRow{"/api/password/reset", "POST", "auth", "reset", "ResetPasswordHandler", users::ResetPasswordHandler, kPublic},
+    RouteRow{"/api/password/change", "POST", "system", "update", "FirstPasswordChangeHandler", users::FirstPasswordChangeHandler},
     RouteRow{"/api/activity-logs", "GET", "user", "view", "AdminActivityLogsHandler", auditlog::AdminActivityLogsHandler},
-    RouteRow{"/api/test-mail", "POST", "user", "insert", "TestMailHandler", nullptr},
+    RouteRow{"/api/test-mail", "POST", "user", "insert", "TestMailHandler", mail::TestMailHandler},
     RouteRow{"/api/roles/{id}/permissions", "GET", "user", "update", "GetRolePermissionMatrix", nullptr},
     RouteRow{"/api/roles/{id}/permissions", "POST", "user", "update", "SaveRolePermissionMatrix", nullptr},
     RouteRow{"/api/users/{id}/permissions", "GET", "user", "update", "GetUserPermissionsHandler", nullptr},
@@ -37,8 +41,8 @@ const std::array kRoutes = {
     RouteRow{"/api/users", "POST", "user", "insert", "UserCreateRoute", nullptr},
     RouteRow{"/api/users/{id}", "GET", "user", "update", "UserDetailRoute", nullptr},
     RouteRow{"/api/users/{id}", "PUT", "user", "update", "UserDetailRoute", nullptr},
-    RouteRow{"/api/users/{id}/admin-reset-password", "POST", "user", "update", "AdminResetPasswordHandler", nullptr},
-    RouteRow{"/api/users/{id}/send-password-mail", "POST", "user", "update", "SendPasswordResetMailHandler", nullptr},
+    RouteRow{"/api/users/{id}/admin-reset-password", "POST", "user", "update", "AdminResetPasswordHandler", users::AdminResetPasswordHandler},
+    RouteRow{"/api/users/{id}/send-password-mail", "POST", "user", "update", "SendPasswordResetMailHandler", users::SendPasswordResetMailHandler},
     RouteRow{"/api/users/create", "POST", "user", "insert", "UserCreateRoute", nullptr},
     RouteRow{"/api/lookups/roles", "GET", "user", "view", "GetRoleLookupRoute", nullptr},
     RouteRow{"/api/lookups/departments", "GET", "user", "view", "GetDepartmentLookupRoute", nullptr},

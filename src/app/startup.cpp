@@ -12,6 +12,8 @@
 #include "db/pg.h"
 #include "http/cors.h"
 #include "http/server.h"
+#include "mail/graph_mailer.h"
+#include "base/utf8.h"
 
 #include <csignal>
 #include <filesystem>
@@ -107,6 +109,16 @@ int run_service() {
 
   auditlog::Init(deps.pg, 1000);
   logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
+
+  try {
+    deps.mailer = mail::NewGraphMailer();
+  } catch (const std::exception& e) {
+    fatal(std::string("❌ Graph Mailer init error: ") + e.what());
+  }
+  logging::line("✉️ Graph Mailer hazır");
+  // The reset mail refuses to go out without it; say so before anyone tries.
+  if (text::trim_space(base::env("FRONTEND_URL")).empty())
+    logging::line("⚠️ FRONTEND_URL tanımlı değil: parola sıfırlama bağlantısı oluşturulamaz, sıfırlama e-postası gönderilmeyecek");
 
   DebugListUsers(*deps.pg);
 

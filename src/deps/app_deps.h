@@ -22,7 +22,7 @@ namespace korvel {
 struct AppDeps {
   std::shared_ptr<db::PgPool> pg;
   std::shared_ptr<db::ErpDb> erp;
-  std::shared_ptr<mail::Mailer> mailer;  // null until mail is configured
+  std::shared_ptr<mail::Mailer> mailer;  // set at start-up; null only in tests without mail
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);

@@ -10,18 +10,20 @@
 namespace korvel::app {
 namespace {
 
-TEST(RouteTable, SixtyTwoDistinctRoutesInOrder) {
+// The 62 API routes and the public redemption of a reset link.
+TEST(RouteTable, SixtyThreeDistinctRoutesInOrder) {
   auto rows = route_table();
-  ASSERT_EQ(rows.size(), 62u);
+  ASSERT_EQ(rows.size(), 63u);
   std::set<std::pair<std::string_view, std::string_view>> keys;
   for (const auto& r : rows) keys.emplace(r.path, r.method);
-  EXPECT_EQ(keys.size(), 62u);
+  EXPECT_EQ(keys.size(), 63u);
   EXPECT_EQ(rows.front().path, "/api/auth/login");
   EXPECT_EQ(rows.back().path, "/api/admin/users/{id}/piyasa-sync");
   EXPECT_EQ(rows.back().action, "user.update");
-  int publics = 0;
-  for (const auto& r : rows) publics += r.is_public;
-  EXPECT_EQ(publics, 2);
+  std::vector<std::string_view> publics;
+  for (const auto& r : rows)
+    if (r.is_public) publics.push_back(r.path);
+  EXPECT_EQ(publics, (std::vector<std::string_view>{"/api/auth/login", "/api/auth/refresh", "/api/password/reset"}));
 }
 
 struct RegistrationTest : ::testing::Test {
@@ -33,7 +35,7 @@ TEST_F(RegistrationTest, InitRoutesRecordsEveryRouteAndGrantsTheAdministrator) {
   testing::CaptureLog log;
   AppDeps deps{testing::app_db(), nullptr, nullptr};
   auto router = InitRoutes(deps);
-  EXPECT_EQ(router->routes().size(), 63u);  // the front-end's "/" and the 62 API routes
+  EXPECT_EQ(router->routes().size(), 64u);  // the front-end's "/" and the 63 API routes
   for (const auto& r : route_table()) {
     auto rs = pool().query("SELECT module_code, action FROM mk_sys_routes WHERE path = $1 AND method = $2",
                            {db::Param::str(r.path), db::Param::str(r.method)});

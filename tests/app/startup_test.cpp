@@ -116,7 +116,8 @@ TEST_F(RunningService, AnswersThroughThePipeline) {
       {"GET", "/", true, 200, "<!doctype html>"},
       {"POST", "/api/users/5", true, 405, ""},
       {"GET", "//api//x", true, 301, ""},
-      {"POST", "/api/password/reset", false, 404, "404 page not found\n"},
+      {"POST", "/api/password/forgot", false, 404, "404 page not found\n"},
+      {"POST", "/api/password/reset", false, 400, "invalid payload\n"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> headers;
