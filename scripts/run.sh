@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts a private PostgreSQL with the
-# application database and the ERP stand-in (demo data), and runs the
-# service on port 8080 in the foreground until Ctrl-C.
+# application database and the ERP stand-in (demo data) and the local Graph
+# stand-in for mail, and runs the service on port 8080 in the foreground
+# until Ctrl-C. MAIL_STANDIN=0 leaves the mail settings to the environment,
+# .env and mail.env (a real tenant).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
@@ -13,8 +15,14 @@ install_and_build "$ROOT"
 PORT=${RUN_PG_PORT:-55432}
 SCALE=${DEMO_SCALE:-1}
 DIR=/tmp/korvel-run-pg-$PORT
+MAIL_DIR=/tmp/korvel-run-mail-$PORT
+STANDIN_PORT=${GRAPH_STANDIN_PORT:-8025}
+STANDIN_PID=
 pg_stop "$DIR"
+rm -rf "$MAIL_DIR"
 cleanup() {
+  [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null
+  rm -rf "$MAIL_DIR"
   pg_stop "$DIR"
 }
 trap cleanup EXIT
@@ -26,14 +34,42 @@ export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
 export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
 # A fresh signing key per run unless one is given.
 export JWT_SECRET=${JWT_SECRET:-$(openssl rand -hex 32)}
+SERVICE_ADDR=${LISTEN_ADDR:-:8080}
+SERVICE_PORT=${SERVICE_ADDR##*:}
+# Reset links lead to the front-end's page /password-reset/<token>; by
+# default the front-end's development server, the origin CORS allows.
+export FRONTEND_URL=${FRONTEND_URL:-${APP_FRONTEND_URL:-http://localhost:9000}}
+
+MAIL_INFO="Mail goes to the tenant named by the AZURE_* and MAIL_* settings."
+if [ "${MAIL_STANDIN:-1}" != 0 ]; then
+  # The Graph stand-in accepts these credentials only; the secret is new
+  # for every run.
+  export AZURE_TENANT_ID=demo-tenant AZURE_CLIENT_ID=korvel-demo
+  export AZURE_CLIENT_SECRET; AZURE_CLIENT_SECRET=$(openssl rand -hex 24)
+  export MAIL_FROM=${MAIL_FROM:-noreply@varnetekstil.com.tr}
+  export MAIL_INTERNAL_DOMAIN=${MAIL_INTERNAL_DOMAIN:-varnetekstil.com.tr}
+  export AZURE_AUTHORITY_URL=http://127.0.0.1:$STANDIN_PORT GRAPH_BASE_URL=http://127.0.0.1:$STANDIN_PORT
+  GRAPH_STANDIN_ADDR=127.0.0.1:$STANDIN_PORT GRAPH_STANDIN_MAIL_DIR=$MAIL_DIR "$ROOT/build/graph-standin" &
+  STANDIN_PID=$!
+  MAIL_INFO="Mail goes to the local Graph stand-in on 127.0.0.1:$STANDIN_PORT; every message is a
+JSON file in $MAIL_DIR. A reset mail for ayse.demir (id 1000001), and its link redeemed
+without the front-end:
+
+  curl -s -X POST localhost:$SERVICE_PORT/api/users/1000001/send-password-mail -H \"Authorization: Bearer \$TOKEN\"
+  LINK=\$(grep -ho 'password-reset/[0-9a-f]*' $MAIL_DIR/*.json | tail -n 1)
+  curl -s -X POST localhost:$SERVICE_PORT/api/password/reset -H 'Content-Type: application/json' \\
+       -d \"{\\\"token\\\":\\\"\${LINK#password-reset/}\\\",\\\"password\\\":\\\"Yeni.Parola2026\\\"}\""
+fi
 
 cat <<INFO
 
-The service listens on http://localhost:8080. Log in with one of the demo users:
+The service listens on http://localhost:$SERVICE_PORT. Log in with one of the demo users:
 $(grep -E '^-- demo-login:' "$ROOT/sql/app/demo.sql" | awk '{printf "  %-16s password %-20s (%s)\n", $3, $4, $5}')
 
-  curl -s -X POST localhost:8080/api/auth/login -H 'Content-Type: application/json' \\
-       -d '{"username":"admin","password":"<password above>"}'
+  TOKEN=\$(curl -s -X POST localhost:$SERVICE_PORT/api/auth/login -H 'Content-Type: application/json' \\
+       -d '{"username":"admin","password":"<password above>"}' | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+
+$MAIL_INFO
 
 Press Ctrl-C to stop; the private database is removed on exit.
 

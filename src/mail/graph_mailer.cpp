@@ -10,6 +10,8 @@
 
 #include <fmt/ranges.h>
 
+#include <algorithm>
+
 namespace korvel::mail {
 namespace {
 
@@ -132,9 +134,10 @@ std::shared_ptr<GraphMailer> NewGraphMailer() {
   GraphSettings settings = GraphSettingsFromEnv();
   // The client secret travels to the token endpoint; over plain HTTP it
   // would cross the network readable (the local stand-in is the exception).
+  std::vector<std::string> plain;
   for (const auto* url : {&settings.authority_url, &settings.graph_base_url})
-    if (!url->starts_with("https://"))
-      logging::logf("⚠️ Graph Mailer: {} is not HTTPS; use it only for a local stand-in", *url);
+    if (!url->starts_with("https://") && std::find(plain.begin(), plain.end(), *url) == plain.end()) plain.push_back(*url);
+  for (const auto& url : plain) logging::logf("⚠️ Graph Mailer: {} is not HTTPS; use it only for a local stand-in", url);
   auto mailer = std::make_shared<GraphMailer>(std::move(settings));
   logging::logf("✉️ Graph Mailer hazır (App-only token) | from={}", trimmed_env("MAIL_FROM"));
   return mailer;
