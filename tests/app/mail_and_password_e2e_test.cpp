@@ -76,10 +76,9 @@ TEST_F(MailService, ResetFromRequestToLogin) {
   ServerProcess server(env, workdir("run"));
   ASSERT_TRUE(server.wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60))) << server.output();
   EXPECT_NE(server.output().find("✉️ Graph Mailer hazır"), std::string::npos);
+  EXPECT_EQ(server.output().find("⚠️ FRONTEND_URL"), std::string::npos);
   auto url = [&](const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; };
-  // The start line comes just before the listener binds.
-  for (int i = 0; i < 100 && testing::http_request("OPTIONS", url("/")).status == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(testing::wait_for_port(port, std::chrono::seconds(10)));
 
   auth::Claims admin;
   admin.ID = 1000000;

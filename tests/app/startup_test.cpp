@@ -79,6 +79,7 @@ struct RunningService : ::testing::Test {
     std::ofstream(workdir("ui") / "dist" / "index.html") << "<!doctype html><p>front-end</p>";
     server = std::make_unique<ServerProcess>(env, workdir("ui"));
     server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+    testing::wait_for_port(port, std::chrono::seconds(10));
   }
   static void TearDownTestSuite() {
     server.reset();
@@ -104,6 +105,8 @@ struct RunningService : ::testing::Test {
 
 TEST_F(RunningService, AnswersThroughThePipeline) {
   ASSERT_TRUE(server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(1))) << server->output();
+  // Started without FRONTEND_URL: reset mails would carry a dead link.
+  EXPECT_NE(server->output().find("⚠️ FRONTEND_URL tanımlı değil"), std::string::npos);
   struct Case {
     std::string method, path;
     bool with_token;
