@@ -93,7 +93,8 @@ void GraphStandin::serve(http::Request& req, http::Response& res) {
 
 void GraphStandin::token(http::Request& req, http::Response& res) {
   std::string_view path = req.path;
-  std::string tenant(path.substr(1, path.size() - std::string_view("/oauth2/v2.0/token").size() - 1));
+  constexpr size_t kSuffix = std::string_view("/oauth2/v2.0/token").size();
+  std::string tenant = path.size() > kSuffix + 1 ? std::string(path.substr(1, path.size() - kSuffix - 1)) : "";
   {
     std::lock_guard lock(mutex_);
     ++token_requests_;
@@ -133,7 +134,8 @@ void GraphStandin::send_mail(http::Request& req, http::Response& res) {
   if (!token_valid(req.headers.get("Authorization")))
     return graph_error(res, 401, "InvalidAuthenticationToken", "Access token is missing, unknown or expired.");
   std::string_view path = req.path;
-  std::string from(path.substr(12, path.size() - 12 - std::string_view("/sendMail").size()));
+  constexpr size_t kPrefix = std::string_view("/v1.0/users/").size(), kSuffix = std::string_view("/sendMail").size();
+  std::string from = path.size() > kPrefix + kSuffix ? std::string(path.substr(kPrefix, path.size() - kPrefix - kSuffix)) : "";
   if (from.empty() || from.find('/') != std::string::npos)
     return graph_error(res, 404, "ErrorInvalidUser", "The requested user is invalid.");
 
