@@ -79,6 +79,11 @@ struct RunningService : ::testing::Test {
     std::ofstream(workdir("ui") / "dist" / "index.html") << "<!doctype html><p>front-end</p>";
     server = std::make_unique<ServerProcess>(env, workdir("ui"));
     server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+    // The line comes just before the listener opens: wait until it answers.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (testing::http_request("GET", "http://127.0.0.1:" + std::to_string(port) + "/").status == 0 &&
+           std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   static void TearDownTestSuite() {
     server.reset();
