@@ -7,8 +7,10 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/scripts/lib/assets.sh"
 
 install_and_build "$ROOT"
+provide_fonts "$ROOT"
 
 PORT=${TEST_PG_PORT:-55433}
 DIR=/tmp/korvel-test-pg-$PORT

@@ -1,6 +1,7 @@
 #include "app/route_table.h"
 
 #include "auditlog/activity_log_query.h"
+#include "documents/order_pdf_handler.h"
 #include "authz/piyasa_scope.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
@@ -68,7 +69,7 @@ const std::array kRoutes = {
     RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", nullptr},
     RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", orders::OrderExistsHandler},
     RouteRow{"/api/order/validate", "POST", "order", "insert", "ValidateOrderHandler", nullptr},
-    RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", nullptr},
+    RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", documents::OrderPDFHandler},
     RouteRow{"/api/order-inventory", "GET", "order", "view", "GetOrderInventoryHandler", nullptr},
     RouteRow{"/api/orderpricelistb2b", "GET", "order", "view", "GetOrderPriceListB2BHandler", nullptr},
     RouteRow{"/api/min-price", "GET", "order", "view", "GetOrderPriceListB2BHandler", nullptr},

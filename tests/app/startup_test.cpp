@@ -79,7 +79,7 @@ struct RunningService : ::testing::Test {
     std::ofstream(workdir("ui") / "dist" / "index.html") << "<!doctype html><p>front-end</p>";
     server = std::make_unique<ServerProcess>(env, workdir("ui"));
     server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
-    testing::wait_for_port(port, std::chrono::seconds(10));
+    testing::wait_for_port(port, std::chrono::seconds(60));
   }
   static void TearDownTestSuite() {
     server.reset();

@@ -1,0 +1,69 @@
+#include "documents/order_form_queries.h"
+
+#include <fmt/format.h>
+
+namespace korvel::documents {
+namespace {
+
+// A text column that must not be NULL.
+std::string required_text(const db::ResultSet& rs, const db::Row& row, size_t i) {
+  if (row.is_null(i))
+    throw db::DbError(fmt::format("sql: Scan error on column index {}, name \"{}\": converting NULL to string is unsupported",
+                                  i, i < rs.columns.size() ? rs.columns[i] : ""));
+  return row.text(i);
+}
+
+}  // namespace
+
+OrderHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id) {
+  auto rs = erp.query(db::erp_statement("order_form_header"), {db::Param::str(order_id)});
+  if (rs.empty()) throw db::DbError("sql: no rows in result set");
+  const auto& row = rs.rows.front();
+  OrderHeader h;
+  h.OrderHeaderID = required_text(rs, row, 0);
+  h.OrderNumber = required_text(rs, row, 1);
+  h.CurrAccCode = required_text(rs, row, 2);
+  h.CurrAccName = required_text(rs, row, 3);
+  h.DocCurrency = required_text(rs, row, 4);
+  db::read_cell(row.cell(5), h.OrderDate);
+  h.Description = required_text(rs, row, 6);
+  h.InternalDesc = required_text(rs, row, 7);
+  h.OfficeCode = required_text(rs, row, 8);
+  h.CreatedUser = required_text(rs, row, 9);
+  h.CustomerRep = required_text(rs, row, 10);
+  return h;
+}
+
+std::vector<OrderLineRaw> getOrderLinesFromDB(db::ErpDb& erp, const std::string& order_id) {
+  auto rs = erp.query(db::erp_statement("order_form_lines"), {db::Param::str(order_id)});
+  std::vector<OrderLineRaw> lines;
+  lines.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) {
+    OrderLineRaw l;
+    size_t i = 0;
+    auto next = [&](auto& field) { db::read_cell(row.cell(i++), field); };
+    next(l.OrderLineID);
+    l.ItemCode = required_text(rs, row, i++);
+    l.ColorCode = required_text(rs, row, i++);
+    next(l.ItemDim1Code);
+    next(l.ItemDim2Code);
+    next(l.Qty1);
+    next(l.Price);
+    next(l.DocCurrencyCode);
+    next(l.DeliveryDate);
+    next(l.LineDescription);
+    next(l.UrunAnaGrubu);
+    next(l.UrunAltGrubu);
+    next(l.IsClosed);
+    next(l.WithHoldingTaxType);
+    next(l.DOVCode);
+    next(l.PlannedDateOfLading);
+    next(l.CostCenterCode);
+    next(l.VatCode);
+    next(l.VatRate);
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+}  // namespace korvel::documents
