@@ -3,6 +3,7 @@
 #include "deps/app_deps.h"
 #include "base/env_files.h"
 #include "base/log.h"
+#include "app/ops_endpoints.h"
 #include "app/routes.h"
 #include "app/settings.h"
 #include "auditlog/activity_log.h"
@@ -130,10 +131,13 @@ int run_service() {
   }
 
   auto router = InitRoutes(deps);
+  RegisterServiceGauges(deps);
   http::Handler pipeline = [router](http::Request& req, http::Response& res) { router->serve(req, res); };
+  pipeline = RequestMetrics(std::move(pipeline));
   pipeline = auditlog::RequestLogger(std::move(pipeline));
   pipeline = auth::GlobalAuthMiddleware(std::move(pipeline));
   pipeline = http::enableCORS()(std::move(pipeline));
+  pipeline = OpsEndpoints(deps, std::move(pipeline));
 
   logging::logf("✅ Server çalışıyor: http://localhost:{}", options.port);
   http::Server server(options, pipeline);

@@ -1,0 +1,144 @@
+#include "app/ops_endpoints.h"
+
+#include "app/openapi_document.h"
+#include "base/env_files.h"
+#include "base/metrics.h"
+#include "db/erp.h"
+#include "db/pg.h"
+#include "http/duration_text.h"
+#include "http/reply.h"
+
+#include <fmt/format.h>
+#include <openssl/crypto.h>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#ifndef KORVEL_VERSION
+#define KORVEL_VERSION "unknown"
+#endif
+
+namespace korvel::app {
+namespace {
+
+constexpr auto kReadyLimit = std::chrono::milliseconds(2000);
+
+void plain(http::Response& res, int status, std::string_view text) {
+  res.status = status;
+  res.headers.set("Content-Type", "text/plain; charset=utf-8");
+  res.headers.set("Cache-Control", "no-store");
+  res.body.assign(text);
+  res.body.push_back('\n');
+}
+
+void readyz(const AppDeps& deps, http::Response& res) {
+  std::string failed;
+  auto check = [&](const char* name, std::function<void()> ping) {
+    std::string why = ping ? PingWithin(std::move(ping), kReadyLimit) : "not configured";
+    if (!why.empty()) failed += fmt::format("{}{}: {}", failed.empty() ? "" : "; ", name, why);
+  };
+  auto pg = deps.pg;
+  auto erp = deps.erp;
+  check("postgres", pg ? std::function<void()>([pg] { pg->ping(); }) : nullptr);
+  check("erp", erp ? std::function<void()>([erp] { erp->ping(); }) : nullptr);
+  if (failed.empty()) return plain(res, 200, "ready");
+  plain(res, 503, "not ready: " + failed);
+}
+
+bool bearer_matches(const http::Request& req, const std::string& token) {
+  std::string header = req.headers.get("Authorization");
+  const std::string prefix = "Bearer ";
+  if (!header.starts_with(prefix)) return false;
+  std::string given = header.substr(prefix.size());
+  return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
+}
+
+void serve_metrics(const http::Request& req, http::Response& res) {
+  std::string token = base::env("METRICS_TOKEN");
+  if (!token.empty()) {
+    if (!bearer_matches(req, token)) return plain(res, 401, "metrics token required");
+  } else if (!IsLoopbackHost(http::host_of(req.remote_addr))) {
+    return plain(res, 403, "metrics are served to loopback clients only");
+  }
+  res.status = 200;
+  res.headers.set("Content-Type", "text/plain; version=0.0.4; charset=utf-8");
+  res.headers.set("Cache-Control", "no-store");
+  res.body = metrics::render();
+}
+
+}  // namespace
+
+bool IsLoopbackHost(const std::string& host) {
+  std::string_view h = host;
+  if (h.starts_with("::ffff:")) h.remove_prefix(7);
+  return h == "::1" || h.starts_with("127.");
+}
+
+std::string PingWithin(std::function<void()> ping, std::chrono::milliseconds limit) {
+  struct State {
+    std::mutex mu;
+    std::condition_variable cv;
+    bool done = false;
+    std::string error;
+  };
+  auto state = std::make_shared<State>();
+  std::thread([state, ping = std::move(ping)] {
+    std::string error;
+    try {
+      ping();
+    } catch (const std::exception& e) {
+      error = e.what();
+      if (error.empty()) error = "ping failed";
+    }
+    std::lock_guard lock(state->mu);
+    state->done = true;
+    state->error = std::move(error);
+    state->cv.notify_all();
+  }).detach();
+  std::unique_lock lock(state->mu);
+  if (!state->cv.wait_for(lock, limit, [&] { return state->done; }))
+    return fmt::format("no answer within {} ms", limit.count());
+  return state->error;
+}
+
+http::Handler OpsEndpoints(const AppDeps& deps, http::Handler next) {
+  return [deps, next = std::move(next)](http::Request& req, http::Response& res) {
+    const std::string& p = req.path;
+    bool ops = p == "/healthz" || p == "/readyz" || p == "/metrics" || p == "/openapi.json";
+    if (!ops) return next(req, res);
+    if (req.method != "GET" && req.method != "HEAD") {
+      res.status = 405;
+      res.headers.set("Allow", "GET, HEAD");
+      return;
+    }
+    if (p == "/healthz") return plain(res, 200, "ok");
+    if (p == "/readyz") return readyz(deps, res);
+    if (p == "/metrics") return serve_metrics(req, res);
+    http::write_json(res, 200, std::string(OpenApiDocument()), "application/json");
+  };
+}
+
+http::Handler RequestMetrics(http::Handler next) {
+  return [next = std::move(next)](http::Request& req, http::Response& res) {
+    auto started = std::chrono::steady_clock::now();
+    next(req, res);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    // Only registered templates become label values, so no client can grow
+    // the number of series by inventing paths.
+    std::string route = req.ctx.route_template.empty() ? "unmatched" : req.ctx.route_template;
+    metrics::inc("korvel_http_requests_total", "HTTP requests answered, by route template, method and status.",
+                 {{"route", route}, {"method", req.method}, {"status", std::to_string(res.effective_status())}});
+    metrics::observe("korvel_http_request_duration_seconds", "Time to answer an HTTP request, by route template.",
+                     {{"route", route}}, seconds);
+  };
+}
+
+void RegisterServiceGauges(const AppDeps& deps) {
+  metrics::gauge_provider("korvel_build_info", "The running build.", [] {
+    return std::vector<metrics::Sample>{{{{"version", KORVEL_VERSION}}, 1}};
+  });
+}
+
+}  // namespace korvel::app
