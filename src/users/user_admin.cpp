@@ -33,12 +33,22 @@ WHERE 1 = 1 {}
 GROUP BY u.id, u.username, u.is_active, n.username, n.user_group_code
 ORDER BY u.username)SQL";
 
-constexpr const char* kSearchCondition =
-    "AND (u.username ILIKE $1 OR u.email ILIKE $1 OR n.username ILIKE $1 OR r.code ILIKE $1 "
-    "OR d.title ILIKE $1 OR p.title ILIKE $1)";
+// Case-insensitive containment in which the Turkish dotted and dotless i
+// (i, İ, ı, I) count as one letter: "SATIŞ" finds "Satış" and "istanbul"
+// finds "İstanbul". $1 is the search text; its % and _ act as wildcards.
+std::string search_condition() {
+  std::string pattern = "'%' || translate(lower($1), 'ı', 'i') || '%'";
+  std::string out = "AND (";
+  const char* columns[] = {"u.username", "u.email", "n.username", "r.code", "d.title", "p.title"};
+  for (size_t i = 0; i < std::size(columns); ++i) {
+    if (i) out += " OR ";
+    out += fmt::format("translate(lower({}), 'ı', 'i') LIKE {}", columns[i], pattern);
+  }
+  return out + ")";
+}
 
 const std::string kListAll = fmt::format(kUserListSql, "");
-const std::string kListSearch = fmt::format(kUserListSql, kSearchCondition);
+const std::string kListSearch = fmt::format(kUserListSql, search_condition());
 
 // An id of the path that names a user: a decimal integer greater than 0.
 std::optional<int64_t> user_id_of(const http::Request& req) {
@@ -190,7 +200,7 @@ void UserListRoute(const AppDeps& deps, http::Request& req, http::Response& res)
   db::ResultSet rs;
   try {
     rs = search.empty() ? deps.pg->query(kListAll)
-                        : deps.pg->query(kListSearch, {db::Param::str("%" + search + "%")});
+                        : deps.pg->query(kListSearch, {db::Param::str(search)});
   } catch (const std::exception& e) {
     logging::logf("❌ SQL sorgu hatası (GetUserList): {}", e.what());
     return http::write_error(res, 500, "Veritabanı hatası");
