@@ -53,6 +53,11 @@ struct AdminRoutes : ::testing::Test {
     port = testing::free_port();
     server = std::make_unique<ServerProcess>(service_env(port), workdir("run"));
     server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+    // The line comes just before the listener opens.
+    for (int i = 0; i < 100; ++i) {
+      if (testing::http_request("OPTIONS", "http://127.0.0.1:" + std::to_string(port) + "/api/x").status != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   static void TearDownTestSuite() {
     server.reset();
