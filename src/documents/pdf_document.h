@@ -65,6 +65,13 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// Hands memory that finished documents freed back to the system. Large
+// documents are drawn on whichever request thread serves them, and the
+// allocator keeps freed memory per thread arena, so without this every
+// thread would keep its largest document's worth resident. Call it after a
+// large document is written and its PdfDocument destroyed.
+void ReleaseFreedMemory();
+
 class PdfDocument {
  public:
   explicit PdfDocument(Orientation orientation = Orientation::Portrait);

@@ -196,6 +196,7 @@ void ExportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& r
     std::string bytes;
     try {
       bytes = RenderStatementPdf({account, start, end, &statement.rows, &details});
+      documents::ReleaseFreedMemory();
     } catch (const documents::PdfError& e) {
       return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
     }

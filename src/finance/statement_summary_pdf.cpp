@@ -115,6 +115,7 @@ void ExportStatementHeaderReportPDFHandler(const AppDeps& deps, http::Request& r
   std::string bytes;
   try {
     bytes = RenderStatementSummaryPdf(account, start, end, statement.rows);
+    documents::ReleaseFreedMemory();
   } catch (const documents::PdfError& e) {
     return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
   }
