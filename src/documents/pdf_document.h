@@ -127,7 +127,10 @@ class PdfDocument {
   double y() const { return y_; }
   void set_x(double x) { x_ = x; }
   void set_y(double y) { y_ = y; }
-  void set_xy(double x, double y) { x_ = x, y_ = y; }
+  void set_xy(double x, double y) {
+    x_ = x;
+    y_ = y;
+  }
 
   void line(double x1, double y1, double x2, double y2);
   void rect(double x, double y, double w, double h, RectStyle style);

@@ -138,15 +138,19 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
       }
       drawMainDataRow(pdf, MainCells(*r), mainW, rh);
 
-      auto it = in.details ? in.details->find(r->BelgeNo) : DetailMap::const_iterator{};
-      if (!in.details || it == in.details->end() || it->second.empty()) continue;
+      const std::vector<StatementDetail>* lines = nullptr;
+      if (in.details) {
+        auto it = in.details->find(r->BelgeNo);
+        if (it != in.details->end()) lines = &it->second;
+      }
+      if (!lines || lines->empty()) continue;
       if (needNewPage(pdf, 6.2)) {
         newPage();
         groupHead();
       }
       drawDetailHeaderRow(pdf, dCols(), detailW);
-      for (size_t i = 0; i < it->second.size(); ++i) {
-        auto cells = DetailCells(it->second[i]);
+      for (size_t i = 0; i < lines->size(); ++i) {
+        auto cells = DetailCells((*lines)[i]);
         pdf.set_font(documents::kFontFamily, 8);
         double rh2 = calcRowHeightForText(pdf, cells[4], detailW[4], 5.2, 2.2);
         if (needNewPage(pdf, rh2)) {
