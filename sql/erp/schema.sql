@@ -680,3 +680,18 @@ LANGUAGE sql IMMUTABLE PARALLEL SAFE
 AS $$
 SELECT btrim(regexp_replace(COALESCE(p_text, ''), '\s+', ' ', 'g'))
 $$;
+
+-- A sort key that orders identifiers as SQL Server orders uniqueidentifier
+-- values: the last six bytes first, then bytes 8-9, then the first three
+-- groups with their bytes in stored (little-endian) order. Statements that
+-- order by an identifier (the running balance of a statement) use it so
+-- that ties on the other keys fall the same way.
+CREATE FUNCTION dbo.mssql_uuid_order(p_id uuid)
+RETURNS text
+LANGUAGE sql IMMUTABLE PARALLEL SAFE
+AS $$
+SELECT substr(h, 21, 12) || substr(h, 17, 4)
+       || substr(h, 15, 2) || substr(h, 13, 2) || substr(h, 11, 2) || substr(h, 9, 2)
+       || substr(h, 7, 2) || substr(h, 5, 2) || substr(h, 3, 2) || substr(h, 1, 2) COLLATE "C"
+FROM (SELECT replace(p_id::text, '-', '') AS h) AS t
+$$;

@@ -9,6 +9,9 @@
 #include "documents/order_pdf_handler.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
+#include "finance/statement_pdf.h"
+#include "finance/statement_summary_pdf.h"
+#include "finance/statements.h"
 #include "mail/test_mail_handler.h"
 #include "orders/order_handlers.h"
 #include "users/login_handler.h"
@@ -63,10 +66,10 @@ const std::array kRoutes = {
     RouteRow{"/api/accounts", "GET", "customer", "view", "GetAccountsHandler", finance::GetAccountsHandler},
     RouteRow{"/api/customer-list", "GET", "customer", "view", "GetCustomerListHandler", finance::GetCustomerListHandler},
     RouteRow{"/api/today-currency", "GET", "finance", "view", "GetTodayCurrencyV3Handler", finance::GetTodayCurrencyV3Handler},
-    RouteRow{"/api/export-pdf", "GET", "finance", "export", "ExportPDFHandler", nullptr},
-    RouteRow{"/api/exportstamentheaderreport-pdf", "GET", "finance", "export", "ExportStatementHeaderReportPDFHandler", nullptr},
-    RouteRow{"/api/statements", "GET", "finance", "view", "GetStatementHeadersHandler", nullptr},
-    RouteRow{"/api/statements/{id}/details", "GET", "finance", "view", "GetStatementDetailsHandler", nullptr},
+    RouteRow{"/api/export-pdf", "GET", "finance", "export", "ExportPDFHandler", finance::ExportPDFHandler},
+    RouteRow{"/api/exportstamentheaderreport-pdf", "GET", "finance", "export", "ExportStatementHeaderReportPDFHandler", finance::ExportStatementHeaderReportPDFHandler},
+    RouteRow{"/api/statements", "GET", "finance", "view", "GetStatementHeadersHandler", finance::GetStatementHeadersHandler},
+    RouteRow{"/api/statements/{id}/details", "GET", "finance", "view", "GetStatementDetailsHandler", finance::GetStatementDetailsHandler},
     RouteRow{"/api/order/create", "POST", "order", "insert", "CreateOrderHandler", nullptr},
     RouteRow{"/api/order/update", "POST", "order", "update", "UpdateOrderHandler", nullptr},
     RouteRow{"/api/order/get/{id}", "GET", "order", "view", "GetOrderByIDHandler", orders::GetOrderByIDHandler},

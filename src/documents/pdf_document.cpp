@@ -7,6 +7,8 @@
 #include <cairo-pdf.h>
 #include <fmt/format.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <sstream>
 #include <variant>
@@ -75,6 +77,8 @@ struct PdfDocument::Image {
 struct PdfDocument::Op {
   std::variant<LineOp, RectOp, TextOp, ImageOp> v;
 };
+
+void ReleaseFreedMemory() { malloc_trim(0); }
 
 PdfDocument::PdfDocument(Orientation orientation) {
   page_w_ = orientation == Orientation::Landscape ? 297 : 210;

@@ -65,6 +65,13 @@ struct Rgb {
   bool operator==(const Rgb&) const = default;
 };
 
+// Hands memory that finished documents freed back to the system. Large
+// documents are drawn on whichever request thread serves them, and the
+// allocator keeps freed memory per thread arena, so without this every
+// thread would keep its largest document's worth resident. Call it after a
+// large document is written and its PdfDocument destroyed.
+void ReleaseFreedMemory();
+
 class PdfDocument {
  public:
   explicit PdfDocument(Orientation orientation = Orientation::Portrait);
@@ -120,7 +127,10 @@ class PdfDocument {
   double y() const { return y_; }
   void set_x(double x) { x_ = x; }
   void set_y(double y) { y_ = y; }
-  void set_xy(double x, double y) { x_ = x, y_ = y; }
+  void set_xy(double x, double y) {
+    x_ = x;
+    y_ = y;
+  }
 
   void line(double x1, double y1, double x2, double y2);
   void rect(double x, double y, double w, double h, RectStyle style);

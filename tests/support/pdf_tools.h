@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace korvel::testing {
 
@@ -45,6 +46,16 @@ class PdfFile {
   std::string text(int page = 0) const {
     std::string range = page > 0 ? " -f " + std::to_string(page) + " -l " + std::to_string(page) : "";
     return run_command("pdftotext -enc UTF-8" + range + " " + path_.string() + " - 2>&1");
+  }
+  // The text of every page, one string per page (pdftotext ends each page
+  // with a form feed).
+  std::vector<std::string> page_texts() const {
+    std::vector<std::string> out;
+    std::string all = text();
+    size_t start = 0;
+    for (size_t pos; (pos = all.find('\f', start)) != std::string::npos; start = pos + 1)
+      out.push_back(all.substr(start, pos - start));
+    return out;
   }
   std::string fonts() const { return run_command("pdffonts " + path_.string() + " 2>&1"); }
   // Renders one page to out (PNG) for a look; returns the file written.

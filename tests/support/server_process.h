@@ -86,6 +86,24 @@ class ServerProcess {
   bool exited_ = false;
 };
 
+// Waits until something accepts connections on the loopback port: the
+// service logs that it runs just before its listener is up.
+inline bool wait_for_port(int port, std::chrono::seconds limit) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    close(fd);
+    if (up) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
 // A free loopback port, found by binding port 0.
 inline int free_port() {
   int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -98,25 +116,6 @@ inline int free_port() {
   int port = ntohs(addr.sin_port);
   close(fd);
   return port;
-}
-
-// Waits until something accepts connections on the loopback port. The
-// service logs its start line just before it binds, so the line alone
-// does not mean requests can be sent yet.
-inline bool wait_for_port(int port, std::chrono::seconds limit) {
-  auto deadline = std::chrono::steady_clock::now() + limit;
-  while (std::chrono::steady_clock::now() < deadline) {
-    int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    bool up = connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-    close(fd);
-    if (up) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return false;
 }
 
 struct HttpResult {

@@ -20,8 +20,13 @@ const dir = resolve(process.argv[2] ?? join(root, 'sql', 'erp'));
 
 // Text the service splices into some statements before sending them; the
 // files mark the spot with a placeholder. For parsing it becomes a neutral
-// condition.
-const SPLICES = [['{{PIYASA_FILTER}}', '1=1']];
+// condition, or for a list of parameters the empty-text literal.
+const SPLICES = [
+  ['{{PIYASA_FILTER}}', '1=1'],
+  ['{{ACCOUNT_SCOPE}}', '1=1'],
+  ['{{ALL_KINDS}}', '1=1'],
+  ['{{PARISLEMLER}}', "''"],
+];
 
 // The parser does not know NEXT VALUE FOR (drawing a sequence value, used by
 // the order-number statement). Each occurrence is replaced by a constant

@@ -1,0 +1,131 @@
+-- The statement of the PDF documents: the statement query with the account
+-- pattern bound whole (percent signs included), names in Turkish, and each
+-- entry's position in its running balance (Hareket_Sirasi, 0 on the
+-- opening row), from which the documents take each currency's closing
+-- balance.
+-- The ACCOUNT_SCOPE placeholder below stands for the caller's account condition spliced in as text: 1=1, or b.CurrAccCode IN (the statement_scope_accounts subquery).
+-- The PARISLEMLER placeholder below stands for the transaction-kind list: '' or the list's own parameters (@p4,@p5,...).
+-- params: $1=@StartDate $2=@EndDate $3=@Carikod
+-- Dates arrive as text and are compared as dates; codes match ignoring
+-- case (ILIKE), as under the ERP's case-insensitive collation; entries that
+-- tie on the date follow SQL Server's identifier order (mssql_uuid_order).
+-- The transaction-kind parameters are $4, $5, ...
+WITH Opening AS (
+    SELECT
+        b.CurrAccCode AS Cari_Kod,
+        b.DocCurrencyCode AS Para_Birimi,
+        SUM(c.Debit - c.Credit) AS Devir_Bakiyesi
+    FROM trCurrAccBook b
+    LEFT JOIN trCurrAccBookCurrency c
+        ON c.CurrAccBookID = b.CurrAccBookID
+       AND c.CurrencyCode = b.DocCurrencyCode
+    WHERE b.CurrAccCode ILIKE $3::text
+      AND {{ACCOUNT_SCOPE}}
+      AND b.DocumentDate < $1::text::date
+      AND EXISTS (
+          SELECT 1
+          FROM CurrAccBookATAttributesFilter f2
+          WHERE f2.CurrAccBookID = b.CurrAccBookID
+            AND f2.ATAtt01 IN ({{PARISLEMLER}})
+      )
+    GROUP BY b.CurrAccCode, b.DocCurrencyCode
+),
+Movements AS (
+    SELECT
+        b.CurrAccCode AS Cari_Kod,
+        d.CurrAccDescription AS Cari_Isim,
+        to_char(b.DocumentDate, 'YYYY-MM-DD') AS Belge_Tarihi,
+        to_char(b.DueDate, 'YYYY-MM-DD') AS Vade_Tarihi,
+        b.RefNumber AS Belge_No,
+        b.BaseApplicationCode AS Islem_Tipi,
+        b.LineDescription AS Aciklama,
+        b.DocCurrencyCode AS Para_Birimi,
+        c.Debit AS Borc,
+        c.Credit AS Alacak,
+        SUM(c.Debit - c.Credit) OVER (
+            PARTITION BY b.CurrAccCode, c.CurrencyCode
+            ORDER BY b.DocumentDate, dbo.mssql_uuid_order(b.CurrAccBookID)
+        ) AS Hareket_Bakiyesi,
+        f.ATAtt01 AS Parislemler,
+        ROW_NUMBER() OVER (
+            PARTITION BY b.CurrAccCode, c.CurrencyCode
+            ORDER BY b.DocumentDate, dbo.mssql_uuid_order(b.CurrAccBookID)
+        ) AS Hareket_Sirasi
+    FROM trCurrAccBook b
+    LEFT JOIN cdCurrAccDesc d
+        ON b.CurrAccCode = d.CurrAccCode
+       AND d.LangCode = 'TR'
+    LEFT JOIN trCurrAccBookCurrency c
+        ON b.CurrAccBookID = c.CurrAccBookID
+       AND b.DocCurrencyCode = c.CurrencyCode
+    LEFT JOIN CurrAccBookATAttributesFilter f
+        ON b.CurrAccBookID = f.CurrAccBookID
+    WHERE b.CurrAccCode ILIKE $3::text
+      AND {{ACCOUNT_SCOPE}}
+      AND b.DocumentDate BETWEEN $1::text::date AND $2::text::date
+      AND EXISTS (
+          SELECT 1
+          FROM CurrAccBookATAttributesFilter f2
+          WHERE f2.CurrAccBookID = b.CurrAccBookID
+            AND f2.ATAtt01 IN ({{PARISLEMLER}})
+      )
+)
+SELECT
+    m.Cari_Kod,
+    m.Cari_Isim,
+    m.Belge_Tarihi,
+    m.Vade_Tarihi,
+    m.Belge_No,
+    m.Islem_Tipi,
+    m.Aciklama,
+    m.Para_Birimi,
+    m.Borc,
+    m.Alacak,
+    COALESCE(o.Devir_Bakiyesi, 0) + m.Hareket_Bakiyesi AS Bakiye,
+    m.Parislemler AS Parislemler,
+    m.Hareket_Sirasi
+FROM Movements m
+LEFT JOIN Opening o
+    ON o.Cari_Kod = m.Cari_Kod
+   AND o.Para_Birimi = m.Para_Birimi
+
+UNION ALL
+
+SELECT
+    $3::text AS Cari_Kod,
+    MAX(d.CurrAccDescription) AS Cari_Isim,
+    left($1::text, 10) AS Belge_Tarihi,
+    left($1::text, 10) AS Vade_Tarihi,
+    'Baslangic_devir' AS Belge_No,
+    'Devir' AS Islem_Tipi,
+    'Devir Bakiyesi' AS Aciklama,
+    b.DocCurrencyCode AS Para_Birimi,
+    SUM(c.Debit) AS Borc,
+    SUM(c.Credit) AS Alacak,
+    SUM(c.Debit) - SUM(c.Credit) AS Bakiye,
+    (
+        SELECT string_agg(k.ATAtt01, ',')
+        FROM (
+            SELECT DISTINCT f3.ATAtt01
+            FROM trCurrAccBook b
+            INNER JOIN CurrAccBookATAttributesFilter f3
+                ON f3.CurrAccBookID = b.CurrAccBookID
+            WHERE b.CurrAccCode ILIKE $3::text
+              AND {{ACCOUNT_SCOPE}}
+              AND b.DocumentDate < $1::text::date
+              AND f3.ATAtt01 IN ({{PARISLEMLER}})
+        ) k
+    ) AS Parislemler,
+    0 AS Hareket_Sirasi
+FROM trCurrAccBook b
+LEFT JOIN cdCurrAccDesc d
+    ON b.CurrAccCode = d.CurrAccCode
+   AND d.LangCode = 'TR'
+LEFT JOIN trCurrAccBookCurrency c
+    ON b.CurrAccBookID = c.CurrAccBookID
+   AND b.DocCurrencyCode = c.CurrencyCode
+WHERE b.CurrAccCode ILIKE $3::text
+  AND {{ACCOUNT_SCOPE}}
+  AND b.DocumentDate < $1::text::date
+GROUP BY b.DocCurrencyCode
+ORDER BY Para_Birimi, Belge_Tarihi

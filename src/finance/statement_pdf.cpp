@@ -1,0 +1,218 @@
+#include "finance/statement_pdf.h"
+
+#include "auth/claims.h"
+#include "base/log.h"
+#include "base/utf8.h"
+#include "documents/currency_format.h"
+#include "http/duration_text.h"
+#include "http/reply.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include <chrono>
+
+namespace korvel::finance {
+namespace {
+
+using documents::Align;
+using documents::PdfDocument;
+using documents::RectStyle;
+using namespace statement_pdf;
+
+void drawMainHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths) {
+  pdf.set_font(documents::kBoldFontFamily, 10.2);
+  pdf.set_text_color({255, 255, 255});
+  pdf.set_fill_color(colorPrimary);
+  pdf.set_draw_color({120, 90, 20});
+  double x = 8, y = pdf.y();
+  for (size_t i = 0; i < titles.size(); ++i) {
+    pdf.rect(x, y, widths[i], 8.4, RectStyle::FillOutline);
+    pdf.cell(x + 2.2, y + 1.6, widths[i] - 4.4, 5.2, titles[i], Align::Center);
+    x += widths[i];
+  }
+  pdf.set_y(y + 8.4);
+}
+
+void drawDetailHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths) {
+  pdf.set_font(documents::kBoldFontFamily, 9.2);
+  pdf.set_fill_color(colorSecondary);
+  pdf.set_text_color({0, 0, 0});
+  pdf.set_draw_color({160, 140, 100});
+  double x = 8, y = pdf.y();
+  for (size_t i = 0; i < titles.size(); ++i) {
+    pdf.rect(x, y, widths[i], 6.2, RectStyle::FillOutline);
+    pdf.cell(x + 2.2, y + 1.2, widths[i] - 4.4, 3.8, titles[i], Align::Center);
+    x += widths[i];
+  }
+  pdf.set_y(y + 7.4);
+}
+
+void drawMainDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
+                     double rowH) {
+  pdf.set_font(documents::kBoldFontFamily, 8.5);
+  pdf.set_draw_color({210, 210, 210});
+  pdf.set_text_color({30, 30, 30});
+  double x = 8, y = pdf.y();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    pdf.rect(x, y, widths[i], rowH, RectStyle::Outline);
+    if (i == 4)
+      drawWrapText(pdf, cells[i], x + 2.2, y + 0.8, widths[i] - 4.4, 6);
+    else
+      pdf.cell(x + 2.2, y + (rowH - 6) / 2, widths[i] - 4.4, 6, cells[i], i < 6 ? Align::Left : Align::Right);
+    x += widths[i];
+  }
+  pdf.set_y(y + rowH);
+}
+
+void drawDetailDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
+                       bool shaded, double rowH) {
+  pdf.set_font(documents::kFontFamily, 8);
+  pdf.set_text_color({60, 60, 60});
+  pdf.set_draw_color({220, 220, 220});
+  double x = 8, y = pdf.y();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    if (shaded) {
+      pdf.set_fill_color(colorDetailFill);
+      pdf.rect(x, y, widths[i], rowH, RectStyle::FillOutline);
+      pdf.set_fill_color({255, 255, 255});
+    } else {
+      pdf.rect(x, y, widths[i], rowH, RectStyle::Outline);
+    }
+    if (i == 4)
+      drawWrapText(pdf, cells[i], x + 2.2, y + 1.4, widths[i] - 4.4, 5.2);
+    else
+      pdf.cell(x + 2.2, y + (rowH - 5.2) / 2, widths[i] - 4.4, 5.2, cells[i], i < 7 ? Align::Left : Align::Right);
+    x += widths[i];
+  }
+  pdf.set_y(y + rowH);
+}
+
+std::vector<std::string> DetailCells(const StatementDetail& d) {
+  using documents::formatCurrencyTR;
+  return {nullToDash(d.UrunAnaGrubu), nullToDash(d.UrunAltGrubu), nullToDash(d.YetiskinGarson),
+          nullToDash(d.Fit),          nullToDash(d.Icerik),       nullToDash(d.UrunKodu),
+          nullToDash(d.UrunRengi),    formatCurrencyTR(d.ToplamAdet), formatCurrencyTR(d.ToplamFiyat),
+          formatCurrencyTR(d.ToplamTutar)};
+}
+
+}  // namespace
+
+std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) {
+  const auto& rows = *in.rows;
+  auto groups = GroupByCurrency(rows);
+  auto mainW = normalizeWidths(mainWbase(), kUsableWidth);
+  auto detailW = normalizeWidths(dWbase(), kUsableWidth);
+
+  PdfDocument pdf = NewStatementDocument();
+  pdf.set_title("Cari Hesap Raporu");
+  ensureFonts(pdf, files, true);
+  pdf.set_font(documents::kFontFamily, 8.5);
+  pdf.set_text_color({0, 0, 0});
+
+  const std::string cariIsim = rows.empty() ? "" : rows.front().CariIsim;
+  int pageNum = 0;
+  auto newPage = [&] {
+    ++pageNum;
+    pdf.add_page();
+    double top = drawPageHeader(pdf, files, in.accountCode, cariIsim, in.startDate, in.endDate);
+    pdf.set_font(documents::kFontFamily, 6);
+    pdf.cell(261, 198, 28, 5, fmt::format("Sayfa {}", pageNum), Align::Right);
+    pdf.set_xy(pdf.left_margin(), top);
+  };
+  newPage();
+
+  for (const auto& g : groups) {
+    auto groupHead = [&] {
+      drawGroupBar(pdf, g.code, g.sonBakiye);
+      drawMainHeaderRow(pdf, mainCols(), mainW);
+    };
+    if (needNewPage(pdf, 17.4)) newPage();
+    groupHead();
+    for (const auto* r : g.rows) {
+      pdf.set_font(documents::kBoldFontFamily, 9.6);
+      double rh = calcRowHeightForText(pdf, r->Aciklama, mainW[4], 6, 2.2);
+      if (needNewPage(pdf, rh + 8.4)) {
+        newPage();
+        groupHead();
+      }
+      drawMainDataRow(pdf, MainCells(*r), mainW, rh);
+
+      const std::vector<StatementDetail>* lines = nullptr;
+      if (in.details) {
+        auto it = in.details->find(r->BelgeNo);
+        if (it != in.details->end()) lines = &it->second;
+      }
+      if (!lines || lines->empty()) continue;
+      if (needNewPage(pdf, 6.2)) {
+        newPage();
+        groupHead();
+      }
+      drawDetailHeaderRow(pdf, dCols(), detailW);
+      for (size_t i = 0; i < lines->size(); ++i) {
+        auto cells = DetailCells((*lines)[i]);
+        pdf.set_font(documents::kFontFamily, 8);
+        double rh2 = calcRowHeightForText(pdf, cells[4], detailW[4], 5.2, 2.2);
+        if (needNewPage(pdf, rh2)) {
+          newPage();
+          groupHead();
+          drawDetailHeaderRow(pdf, dCols(), detailW);
+        }
+        drawDetailDataRow(pdf, cells, detailW, i % 2 == 0, rh2);
+      }
+    }
+    pdf.set_xy(pdf.left_margin(), pdf.y() + 3);
+  }
+  return pdf.output();
+}
+
+std::vector<std::string> PdfKindsFromRequest(const http::Request& req) {
+  std::vector<std::string> out;
+  for (const auto& v : QueryValues(req, "parislemler")) {
+    std::string t(text::trim_space(v));
+    std::string lower = t;
+    for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (t.empty() || lower == "undefined" || lower == "null") continue;
+    out.push_back(std::move(t));
+  }
+  return out;
+}
+
+void ExportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
+  const auto started = std::chrono::steady_clock::now();
+  try {
+    std::string account = req.query("accountcode"), start = req.query("startdate"), end = req.query("enddate");
+    auto kinds = PdfKindsFromRequest(req);
+    logging::logf("▶️ ExportPDFHandler: account={} start={} end={} parislemler=[{}]", account, start, end,
+                  fmt::join(kinds, " "));
+    auto scope = StatementAccountScope(req.ctx);
+    PdfStatementRows statement;
+    DetailMap details;
+    try {
+      if (!ScopeHasAccount(*deps.erp, scope, PdfAccountPattern(account)))
+        return http::write_error(res, 404, "Cari bulunamadı: " + account);
+      statement = GetStatementsPDF(*deps.erp, account, start, end, kinds, scope);
+      details = GetDetailsMapPDF(*deps.erp, statement.belgeNos, account, start, end, scope);
+    } catch (const db::DbError& e) {
+      return http::write_error(res, 500, e.what());
+    }
+    std::string bytes;
+    try {
+      bytes = RenderStatementPdf({account, start, end, &statement.rows, &details});
+      documents::ReleaseFreedMemory();
+    } catch (const documents::PdfError& e) {
+      return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
+    }
+    res.status = 200;
+    res.headers.set("Content-Type", "application/pdf");
+    res.headers.set("Content-Disposition", "inline; filename=statement.pdf");
+    res.body = std::move(bytes);
+    logging::logf("✅ PDF üretimi tamam: {}", http::duration_text(std::chrono::steady_clock::now() - started));
+  } catch (const std::exception& e) {
+    logging::logf("❌ PANIC ExportPDFHandler: {}", e.what());
+    http::write_error(res, 500, "PDF oluşturulurken hata oluştu");
+  }
+}
+
+}  // namespace korvel::finance

@@ -1,0 +1,184 @@
+#include "finance/statements.h"
+
+#include "auth/claims.h"
+#include "base/json_writer.h"
+#include "base/utf8.h"
+#include "http/reply.h"
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+namespace korvel::finance {
+namespace {
+
+const db::Cell& required(const db::Row& row, size_t i, std::string_view type) {
+  const auto& cell = row.cell(i);
+  if (!cell)
+    throw db::DbError(fmt::format("sql: Scan error on column index {}: converting NULL to {} is unsupported", i, type));
+  return cell;
+}
+std::string text_at(const db::Row& row, size_t i) { return *required(row, i, "string"); }
+double number_at(const db::Row& row, size_t i) { return db::parse_f64(*required(row, i, "float64")); }
+
+void write_detail(json::Writer& w, const StatementDetail& d) {
+  w.begin_object()
+      .key("belge_tarihi").string(d.BelgeTarihi)
+      .key("belge_ref_numarasi").string(d.BelgeRefNumarasi)
+      .key("urun_ana_grubu").string(d.UrunAnaGrubu)
+      .key("urun_alt_grubu").string(d.UrunAltGrubu)
+      .key("yetiskin_garson").string(d.YetiskinGarson)
+      .key("fit").string(d.Fit)
+      .key("icerik").string(d.Icerik)
+      .key("urun_kodu").string(d.UrunKodu)
+      .key("urun_rengi").string(d.UrunRengi)
+      .key("toplam_adet").number(d.ToplamAdet)
+      .key("toplam_fiyat").number(d.ToplamFiyat)
+      .key("toplam_tutar").number(d.ToplamTutar)
+      .end_object();
+}
+
+}  // namespace
+
+std::vector<std::string> QueryValues(const http::Request& req, std::string_view name) {
+  std::vector<std::string> out;
+  for (auto& [k, v] : http::parse_query(req.raw_query))
+    if (k == name) out.push_back(v);
+  return out;
+}
+
+StatementHeader ReadStatementRow(const db::Row& row) {
+  StatementHeader h;
+  h.CariKod = text_at(row, 0);
+  h.CariIsim = text_at(row, 1);
+  h.BelgeTarihi = text_at(row, 2);
+  h.VadeTarihi = text_at(row, 3);
+  h.BelgeNo = text_at(row, 4);
+  h.IslemTipi = text_at(row, 5);
+  h.Aciklama = text_at(row, 6);
+  h.ParaBirimi = text_at(row, 7);
+  h.Borc = number_at(row, 8);
+  h.Alacak = number_at(row, 9);
+  h.Bakiye = number_at(row, 10);
+  h.Parislemler = row.opt_text(11);
+  if (row.size() > 12) h.HareketSirasi = row.int64(12);
+  return h;
+}
+
+StatementDetail ReadDetailRow(const db::Row& row) {
+  return StatementDetail{text_at(row, 0),   text_at(row, 1),   text_at(row, 2),   text_at(row, 3),
+                         text_at(row, 4),   text_at(row, 5),   text_at(row, 6),   text_at(row, 7),
+                         text_at(row, 8),   number_at(row, 9), number_at(row, 10), number_at(row, 11)};
+}
+
+std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams& p, const AccountScope& scope) {
+  // The language is not bound: the customer names carry no language
+  // condition here (the PDF documents read the Turkish names).
+  db::Params params{db::Param::str(p.StartDate).named("startdate"), db::Param::str(p.EndDate).named("enddate"),
+                    db::Param::str(NormalizeAccountCode(p.AccountCode)).named("Carikod")};
+  for (const auto& kind : p.Parislemler) params.push_back(db::Param::str(kind));
+  auto stmt = WithParamList(WithAccountScope(db::erp_statement("statements"), scope, "b.CurrAccCode"), "PARISLEMLER",
+                            4, p.Parislemler.size());
+  db::ResultSet rs;
+  try {
+    rs = erp.query(stmt, params);
+  } catch (const db::DbError& e) {
+    throw db::DbError(fmt::format("MSSQL query error: {}", e.what()));
+  }
+  std::vector<StatementHeader> out;
+  out.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) out.push_back(ReadStatementRow(row));
+  return out;
+}
+
+std::vector<StatementDetail> GetStatementDetails(db::ErpDb& erp, const std::string& account_code,
+                                                 const std::string& start_date, const std::string& end_date,
+                                                 const std::vector<std::string>& parislemler,
+                                                 const AccountScope& scope) {
+  std::vector<std::string> kinds;
+  for (const auto& k : parislemler) kinds.emplace_back(text::trim_space(k));
+  // One blank value adds no condition; two blanks join to "," and do.
+  const bool by_kind = !fmt::format("{}", fmt::join(kinds, ",")).empty();
+  db::Params params{db::Param::str("%" + account_code + "%").named("Carikod"),
+                    db::Param::str(start_date).named("StartDate"), db::Param::str(end_date).named("EndDate")};
+  if (by_kind)
+    for (const auto& k : kinds) params.push_back(db::Param::str(k));
+  auto stmt = WithAccountScope(db::erp_statement("statement_details"), scope, "a.CurrAccCode")
+                  .splice("ALL_KINDS", by_kind ? "1=0" : "1=1");
+  stmt = WithParamList(stmt, "PARISLEMLER", 4, by_kind ? kinds.size() : 0);
+  db::ResultSet rs;
+  try {
+    rs = erp.query(stmt, params);
+  } catch (const db::DbError& e) {
+    throw db::DbError(fmt::format("detay sorgu hatası: {}", e.what()));
+  }
+  std::vector<StatementDetail> out;
+  out.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) out.push_back(ReadDetailRow(row));
+  return out;
+}
+
+std::string StatementHeadersJson(const std::vector<StatementHeader>& rows) {
+  json::Writer w;
+  w.list_or_null(rows, [](json::Writer& w, const StatementHeader& h) {
+    w.begin_object()
+        .key("parislemler").string(h.Parislemler.value_or(""))
+        .key("cari_kod").string(h.CariKod)
+        .key("cari_isim").string(h.CariIsim)
+        .key("belge_tarihi").string(h.BelgeTarihi)
+        .key("vade_tarihi").string(h.VadeTarihi)
+        .key("belge_no").string(h.BelgeNo)
+        .key("islem_tipi").string(h.IslemTipi)
+        .key("aciklama").string(h.Aciklama)
+        .key("para_birimi").string(h.ParaBirimi)
+        .key("borc").number(h.Borc)
+        .key("alacak").number(h.Alacak)
+        .key("bakiye").number(h.Bakiye);
+    if (!h.Details.empty()) {
+      w.key("details").begin_array();
+      for (const auto& d : h.Details) write_detail(w, d);
+      w.end_array();
+    }
+    w.end_object();
+  });
+  return std::move(w).finish();
+}
+
+std::string StatementDetailsJson(const std::vector<StatementDetail>& rows) {
+  json::Writer w;
+  w.list_or_null(rows, write_detail);
+  return std::move(w).finish();
+}
+
+void GetStatementHeadersHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
+  StatementParams p{req.query("startdate"), req.query("enddate"), req.query("accountcode"), req.query("langcode"),
+                    QueryValues(req, "parislemler")};
+  auto scope = StatementAccountScope(req.ctx);
+  std::vector<StatementHeader> rows;
+  try {
+    if (!ScopeHasAccount(*deps.erp, scope, "%" + NormalizeAccountCode(p.AccountCode) + "%"))
+      return http::write_error(res, 404, "Cari bulunamadı: " + p.AccountCode);
+    rows = GetStatements(*deps.erp, p, scope);
+  } catch (const std::exception& e) {
+    return http::write_error(res, 500, std::string("Error fetching statements: ") + e.what());
+  }
+  http::write_json(res, 200, StatementHeadersJson(rows));
+}
+
+void GetStatementDetailsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
+  std::string code = req.var("id");
+  auto scope = StatementAccountScope(req.ctx);
+  std::vector<StatementDetail> rows;
+  try {
+    if (!ScopeHasAccount(*deps.erp, scope, "%" + code + "%"))
+      return http::write_error(res, 404, "Cari bulunamadı: " + code);
+    rows = GetStatementDetails(*deps.erp, code, req.query("startdate"), req.query("enddate"),
+                               QueryValues(req, "parislemler"), scope);
+  } catch (const std::exception& e) {
+    return http::write_error(res, 500, std::string("Error fetching statement details: ") + e.what());
+  }
+  http::write_json(res, 200, StatementDetailsJson(rows));
+}
+
+}  // namespace korvel::finance

@@ -1,0 +1,81 @@
+#pragma once
+// Customer account statements from the ERP: GET /api/statements (the
+// statement rows with opening balance and running balance per currency) and
+// GET /api/statements/{id}/details (the invoice-line breakdown).
+#include "db/erp.h"
+#include "deps/app_deps.h"
+#include "finance/statement_scope.h"
+#include "http/message.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::finance {
+
+struct StatementParams {
+  std::string StartDate;  // YYYY-MM-DD as sent
+  std::string EndDate;
+  std::string AccountCode;  // a code or a part of one
+  std::string LangCode;
+  std::vector<std::string> Parislemler;  // transaction kinds (ATAtt01 values)
+};
+
+struct StatementDetail {
+  std::string BelgeTarihi;       // "belge_tarihi"
+  std::string BelgeRefNumarasi;  // "belge_ref_numarasi"
+  std::string UrunAnaGrubu;      // "urun_ana_grubu"
+  std::string UrunAltGrubu;      // "urun_alt_grubu"
+  std::string YetiskinGarson;    // "yetiskin_garson"
+  std::string Fit;               // "fit"
+  std::string Icerik;            // "icerik"
+  std::string UrunKodu;          // "urun_kodu"
+  std::string UrunRengi;         // "urun_rengi"
+  double ToplamAdet = 0;         // "toplam_adet"
+  double ToplamFiyat = 0;        // "toplam_fiyat"
+  double ToplamTutar = 0;        // "toplam_tutar"
+};
+
+struct StatementHeader {
+  std::string CariKod;      // "cari_kod"
+  std::string CariIsim;     // "cari_isim"
+  std::string BelgeTarihi;  // "belge_tarihi"
+  std::string VadeTarihi;   // "vade_tarihi"
+  std::string BelgeNo;      // "belge_no"
+  std::string IslemTipi;    // "islem_tipi"
+  std::string Aciklama;     // "aciklama"
+  std::string ParaBirimi;   // "para_birimi"
+  double Borc = 0;          // "borc"
+  double Alacak = 0;        // "alacak"
+  double Bakiye = 0;        // "bakiye"
+  std::optional<std::string> Parislemler;  // "parislemler", "" when NULL
+  std::vector<StatementDetail> Details;    // "details", left out when empty
+  // The documents only: the entry's position in its running balance (0 on
+  // the opening row). Not part of the JSON form.
+  int64_t HareketSirasi = 0;
+};
+
+// All values of a repeatable query parameter, in order.
+std::vector<std::string> QueryValues(const http::Request& req, std::string_view name);
+
+// Both throw db::DbError: "MSSQL query error: ..." / "detay sorgu hatası: ..."
+// when the statement fails, the read error when a row cannot be read.
+std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams& p, const AccountScope& scope);
+std::vector<StatementDetail> GetStatementDetails(db::ErpDb& erp, const std::string& account_code,
+                                                 const std::string& start_date, const std::string& end_date,
+                                                 const std::vector<std::string>& parislemler, const AccountScope& scope);
+
+// The rows of the statement queries, read by column position; a NULL in
+// any column but Parislemler is a read error (db::DbError).
+StatementHeader ReadStatementRow(const db::Row& row);
+StatementDetail ReadDetailRow(const db::Row& row);
+
+// JSON arrays; null for no rows.
+std::string StatementHeadersJson(const std::vector<StatementHeader>& rows);
+std::string StatementDetailsJson(const std::vector<StatementDetail>& rows);
+
+void GetStatementHeadersHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+void GetStatementDetailsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+
+}  // namespace korvel::finance
