@@ -36,9 +36,12 @@ void OrderPDFHandler(const AppDeps& deps, http::Request& req, http::Response& re
   VatChoice vat = firstPositiveVatRate(lines);
   std::string pdf;
   try {
-    PdfDocument doc = newOrderPdf();
-    renderOrderGrid(doc, header, normalizeOrderLinesForPdf(lines), vat.hasVat, vat.vatRate);
-    pdf = doc.output();
+    {
+      PdfDocument doc = newOrderPdf();
+      renderOrderGrid(doc, header, normalizeOrderLinesForPdf(lines), vat.hasVat, vat.vatRate);
+      pdf = doc.output();
+    }
+    ReleaseFreedMemory();
   } catch (const std::exception& e) {
     return http::write_error(res, 500, std::string("pdf output error: ") + e.what());
   }
