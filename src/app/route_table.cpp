@@ -1,8 +1,12 @@
 #include "app/route_table.h"
 
 #include "auditlog/activity_log_query.h"
-#include "documents/order_pdf_handler.h"
+#include "authz/effective_permissions.h"
+#include "authz/permission_admin.h"
+#include "authz/permission_lookups.h"
 #include "authz/piyasa_scope.h"
+#include "authz/role_department_permissions.h"
+#include "documents/order_pdf_handler.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
 #include "mail/test_mail_handler.h"
@@ -10,6 +14,9 @@
 #include "users/login_handler.h"
 #include "users/password_handlers.h"
 #include "users/refresh_handler.h"
+#include "users/role_assignments.h"
+#include "users/user_admin.h"
+#include "users/user_lookups.h"
 
 #include <array>
 
@@ -28,31 +35,31 @@ const std::array kRoutes = {
     RouteRow{"/api/password/change", "POST", "system", "update", "FirstPasswordChangeHandler", users::FirstPasswordChangeHandler},
     RouteRow{"/api/activity-logs", "GET", "user", "view", "AdminActivityLogsHandler", auditlog::AdminActivityLogsHandler},
     RouteRow{"/api/test-mail", "POST", "user", "insert", "TestMailHandler", mail::TestMailHandler},
-    RouteRow{"/api/roles/{id}/permissions", "GET", "user", "update", "GetRolePermissionMatrix", nullptr},
-    RouteRow{"/api/roles/{id}/permissions", "POST", "user", "update", "SaveRolePermissionMatrix", nullptr},
-    RouteRow{"/api/users/{id}/permissions", "GET", "user", "update", "GetUserPermissionsHandler", nullptr},
-    RouteRow{"/api/users/{id}/permissions", "POST", "user", "update", "SaveUserPermissionsHandler", nullptr},
-    RouteRow{"/api/permissions/routes", "GET", "system", "view", "GetUserRoutePermissionsHandler", nullptr},
-    RouteRow{"/api/permissions/effective", "GET", "system", "view", "GetMyEffectivePermissions", nullptr},
-    RouteRow{"/api/permissions/matrix", "GET", "system", "view", "GetMyPermissionMatrix", nullptr},
-    RouteRow{"/api/role-dept-permissions/list", "GET", "user", "update", "RoleDepartmentPermissionHandler.List", nullptr},
-    RouteRow{"/api/roles/{roleId}/departments/{deptCode}/permissions", "GET", "user", "update", "RoleDepartmentPermissionHandler.Get", nullptr},
-    RouteRow{"/api/roles/{roleId}/departments/{deptCode}/permissions", "POST", "user", "update", "RoleDepartmentPermissionHandler.Save", nullptr},
-    RouteRow{"/api/users/list", "GET", "user", "view", "UserListRoute", nullptr},
-    RouteRow{"/api/users", "POST", "user", "insert", "UserCreateRoute", nullptr},
-    RouteRow{"/api/users/{id}", "GET", "user", "update", "UserDetailRoute", nullptr},
-    RouteRow{"/api/users/{id}", "PUT", "user", "update", "UserDetailRoute", nullptr},
+    RouteRow{"/api/roles/{id}/permissions", "GET", "user", "update", "GetRolePermissionMatrix", authz::GetRolePermissionMatrix},
+    RouteRow{"/api/roles/{id}/permissions", "POST", "user", "update", "SaveRolePermissionMatrix", authz::SaveRolePermissionMatrix},
+    RouteRow{"/api/users/{id}/permissions", "GET", "user", "update", "GetUserPermissionsHandler", authz::GetUserPermissionsHandler},
+    RouteRow{"/api/users/{id}/permissions", "POST", "user", "update", "SaveUserPermissionsHandler", authz::SaveUserPermissionsHandler},
+    RouteRow{"/api/permissions/routes", "GET", "system", "view", "GetUserRoutePermissionsHandler", authz::GetUserRoutePermissionsHandler},
+    RouteRow{"/api/permissions/effective", "GET", "system", "view", "GetMyEffectivePermissions", authz::GetMyEffectivePermissions},
+    RouteRow{"/api/permissions/matrix", "GET", "system", "view", "GetMyPermissionMatrix", authz::GetMyPermissionMatrix},
+    RouteRow{"/api/role-dept-permissions/list", "GET", "user", "update", "RoleDepartmentPermissionHandler.List", authz::RoleDepartmentPermissionHandler::List},
+    RouteRow{"/api/roles/{roleId}/departments/{deptCode}/permissions", "GET", "user", "update", "RoleDepartmentPermissionHandler.Get", authz::RoleDepartmentPermissionHandler::Get},
+    RouteRow{"/api/roles/{roleId}/departments/{deptCode}/permissions", "POST", "user", "update", "RoleDepartmentPermissionHandler.Save", authz::RoleDepartmentPermissionHandler::Save},
+    RouteRow{"/api/users/list", "GET", "user", "view", "UserListRoute", users::UserListRoute},
+    RouteRow{"/api/users", "POST", "user", "insert", "UserCreateRoute", users::UserCreateRoute},
+    RouteRow{"/api/users/{id}", "GET", "user", "update", "UserDetailRoute", users::UserDetailRoute},
+    RouteRow{"/api/users/{id}", "PUT", "user", "update", "UserDetailRoute", users::UserDetailRoute},
     RouteRow{"/api/users/{id}/admin-reset-password", "POST", "user", "update", "AdminResetPasswordHandler", users::AdminResetPasswordHandler},
     RouteRow{"/api/users/{id}/send-password-mail", "POST", "user", "update", "SendPasswordResetMailHandler", users::SendPasswordResetMailHandler},
-    RouteRow{"/api/users/create", "POST", "user", "insert", "UserCreateRoute", nullptr},
-    RouteRow{"/api/lookups/roles", "GET", "user", "view", "GetRoleLookupRoute", nullptr},
-    RouteRow{"/api/lookups/departments", "GET", "user", "view", "GetDepartmentLookupRoute", nullptr},
-    RouteRow{"/api/lookups/nebim-users", "GET", "user", "view", "GetNebimUserLookupRoute", nullptr},
-    RouteRow{"/api/lookups/piyasalar", "GET", "user", "view", "GetPiyasaLookupRoute", nullptr},
-    RouteRow{"/api/lookups/users-perm", "GET", "user", "view", "GetUsersForPermissionSelectRoute", nullptr},
-    RouteRow{"/api/lookups/roles-perm", "GET", "user", "view", "GetRolesForPermissionSelectRoute", nullptr},
-    RouteRow{"/api/lookups/departments-perm", "GET", "user", "view", "GetDepartmentsForPermissionSelectRoute", nullptr},
-    RouteRow{"/api/lookups/modules", "GET", "user", "view", "GetModuleLookupRoute", nullptr},
+    RouteRow{"/api/users/create", "POST", "user", "insert", "UserCreateRoute", users::UserCreateRoute},
+    RouteRow{"/api/lookups/roles", "GET", "user", "view", "GetRoleLookupRoute", users::GetRoleLookupRoute},
+    RouteRow{"/api/lookups/departments", "GET", "user", "view", "GetDepartmentLookupRoute", users::GetDepartmentLookupRoute},
+    RouteRow{"/api/lookups/nebim-users", "GET", "user", "view", "GetNebimUserLookupRoute", users::GetNebimUserLookupRoute},
+    RouteRow{"/api/lookups/piyasalar", "GET", "user", "view", "GetPiyasaLookupRoute", users::GetPiyasaLookupRoute},
+    RouteRow{"/api/lookups/users-perm", "GET", "user", "view", "GetUsersForPermissionSelectRoute", authz::GetUsersForPermissionSelectRoute},
+    RouteRow{"/api/lookups/roles-perm", "GET", "user", "view", "GetRolesForPermissionSelectRoute", authz::GetRolesForPermissionSelectRoute},
+    RouteRow{"/api/lookups/departments-perm", "GET", "user", "view", "GetDepartmentsForPermissionSelectRoute", authz::GetDepartmentsForPermissionSelectRoute},
+    RouteRow{"/api/lookups/modules", "GET", "user", "view", "GetModuleLookupRoute", authz::GetModuleLookupRoute},
     RouteRow{"/api/accounts", "GET", "customer", "view", "GetAccountsHandler", finance::GetAccountsHandler},
     RouteRow{"/api/customer-list", "GET", "customer", "view", "GetCustomerListHandler", finance::GetCustomerListHandler},
     RouteRow{"/api/today-currency", "GET", "finance", "view", "GetTodayCurrencyV3Handler", finance::GetTodayCurrencyV3Handler},
@@ -78,12 +85,12 @@ const std::array kRoutes = {
     RouteRow{"/api/product-colors", "GET", "order", "view", "GetProductColorsHandler", nullptr},
     RouteRow{"/api/product-colorsize", "GET", "order", "view", "GetProductColorSizesHandler", nullptr},
     RouteRow{"/api/product-secondcolor", "GET", "order", "view", "GetProductSecondColorsHandler", nullptr},
-    RouteRow{"/api/roles", "GET", "user", "view", "GetRolesHandler", nullptr},
-    RouteRow{"/api/departments", "GET", "user", "view", "GetDepartmentsHandler", nullptr},
-    RouteRow{"/api/piyasalar", "GET", "user", "view", "GetPiyasalarHandler", nullptr},
-    RouteRow{"/api/roles/{id}/departments", "POST", "user", "update", "UpdateRoleDepartmentsHandler", nullptr},
-    RouteRow{"/api/roles/{id}/piyasalar", "POST", "user", "update", "UpdateRolePiyasalarHandler", nullptr},
-    RouteRow{"/api/users/{id}/roles", "POST", "user", "update", "UpdateUserRolesHandler", nullptr},
+    RouteRow{"/api/roles", "GET", "user", "view", "GetRolesHandler", users::GetRolesHandler},
+    RouteRow{"/api/departments", "GET", "user", "view", "GetDepartmentsHandler", users::GetDepartmentsHandler},
+    RouteRow{"/api/piyasalar", "GET", "user", "view", "GetPiyasalarHandler", users::GetPiyasalarHandler},
+    RouteRow{"/api/roles/{id}/departments", "POST", "user", "update", "UpdateRoleDepartmentsHandler", users::UpdateRoleDepartmentsHandler},
+    RouteRow{"/api/roles/{id}/piyasalar", "POST", "user", "update", "UpdateRolePiyasalarHandler", users::UpdateRolePiyasalarHandler},
+    RouteRow{"/api/users/{id}/roles", "POST", "user", "update", "UpdateUserRolesHandler", users::UpdateUserRolesHandler},
     RouteRow{"/api/admin/users/{id}/piyasa-sync", "POST", "admin", "user.update", "AdminSyncUserPiyasaHandler", authz::AdminSyncUserPiyasaHandler},
 };
 

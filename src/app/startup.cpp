@@ -9,6 +9,7 @@
 #include "auditlog/activity_log.h"
 #include "auditlog/request_logger.h"
 #include "auth/bearer.h"
+#include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
 #include "http/cors.h"
@@ -106,6 +107,13 @@ int run_service() {
     deps.pg = ConnectPostgres();
   } catch (const std::exception& e) {
     fatal(std::string("❌ PostgreSQL bağlantı hatası: ") + e.what());
+  }
+
+  try {
+    authz::SeedAdminRoleDepartments(*deps.pg);
+    logging::line("✅ Admin dept permissions seeded");
+  } catch (const std::exception& e) {
+    logging::logf("❌ Admin dept seed failed: {}", e.what());
   }
 
   auditlog::Init(deps.pg, 1000);

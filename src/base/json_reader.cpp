@@ -46,16 +46,32 @@ boost::json::value parse(std::string_view text) {
   return v;
 }
 
-boost::json::object decode_object(std::string_view text) {
+namespace {
+
+// The first JSON value of text; anything after it is ignored.
+boost::json::value first_value(std::string_view text) {
   boost::json::stream_parser parser;
   boost::system::error_code ec;
   parser.write_some(text.data(), text.size(), ec);  // stops after the first value
   if (!ec && !parser.done()) parser.finish(ec);
   if (ec) throw DecodeError(fmt::format("invalid JSON: {}", ec.message()));
-  boost::json::value v = parser.release();
+  return parser.release();
+}
+
+}  // namespace
+
+boost::json::object decode_object(std::string_view text) {
+  boost::json::value v = first_value(text);
   if (v.is_null()) return {};
   if (!v.is_object()) wrong_type(v, "body", "object");
   return std::move(v.get_object());
+}
+
+boost::json::array decode_array(std::string_view text) {
+  boost::json::value v = first_value(text);
+  if (v.is_null()) return {};
+  if (!v.is_array()) wrong_type(v, "body", "array");
+  return std::move(v.get_array());
 }
 
 const boost::json::object& as_object(const boost::json::value& v, std::string_view what) {

@@ -28,6 +28,9 @@ const boost::json::object& as_object(const boost::json::value& v, std::string_vi
 // read and anything after it ignored; a null body reads as an empty
 // object; any other kind of value, or malformed JSON, throws DecodeError.
 boost::json::object decode_object(std::string_view text);
+// The same for a body holding one JSON array; a null body reads as an empty
+// array.
+boost::json::array decode_array(std::string_view text);
 
 // The member for key (exact, else case-insensitive), or nullptr.
 const boost::json::value* find(const boost::json::object& obj, std::string_view key);

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Measures GET /api/permissions/routes and GET /api/permissions/effective
+# with wrk, then the same database work run directly
+# (bench/direct_permissions.cpp) at the same concurrency, and prints both
+# figures and their ratio. The service should reach at least 80%.
+#
+#   bench/permissions-bench.sh ["CONNECTIONS..."] [SECONDS]
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export REPO_ROOT=$ROOT
+source "$ROOT/scripts/lib/pg.sh"
+source "$ROOT/scripts/lib/build.sh"
+
+CONNS_LIST=${1:-8}
+SECS=${2:-20}
+PORT=${BENCH_PG_PORT:-55470}
+HTTP_PORT=${BENCH_HTTP_PORT:-18080}
+DIR=/tmp/korvel-bench-pg-$PORT
+WORK=$(mktemp -d)
+
+install_and_build "$ROOT"
+
+pg_stop "$DIR"
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  pg_stop "$DIR"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+pg_start "$DIR" "$PORT"
+pg_load "$PORT" 1
+
+export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
+export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
+export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
+export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+
+# A sales user: a role, one department, and the route guard's full chain.
+USER=${BENCH_USER:-ayse.demir}
+PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
+
+(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
+SERVER_PID=$!
+for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
+
+LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
+  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
+TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+export BENCH_TOKEN=$TOKEN
+
+run() {
+  local name=$1 path=$2 mode=$3 CONNS=$4
+  local out rps drps non2xx
+  out=$(wrk -t2 -c"$CONNS" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
+  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
+  non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
+  drps=$("$ROOT/build/bench/korvel-bench-permissions" "$mode" "$CONNS" "$SECS" 2>/dev/null | sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p')
+  printf '%-22s c=%-3s service %10s req/s   direct %10s req/s   ratio %s%%   (non-2xx: %s)\n' "$name" \
+    "$CONNS" "$rps" "$drps" "$(awk -v a="$rps" -v b="$drps" 'BEGIN { if (b > 0) printf "%.0f", 100 * a / b; else print "?" }')" "${non2xx:-0}"
+}
+
+echo "$SECS s each; user $USER"
+for c in $CONNS_LIST; do
+  run "permissions/routes" "/api/permissions/routes" routes "$c"
+  run "permissions/effective" "/api/permissions/effective" effective "$c"
+done

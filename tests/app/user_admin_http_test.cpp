@@ -1,0 +1,158 @@
+// The administration routes through the running service: start-up seed,
+// route wiring, the route guard in front of the handlers, and the
+// administrator-only paths for a caller who holds user:update.
+#include "auth/token.h"
+#include "support/server_process.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+namespace korvel {
+namespace {
+namespace fs = std::filesystem;
+using testing::ServerProcess;
+
+const std::string kSecret = "admin-http-test-secret";
+
+fs::path workdir(const std::string& name) {
+  return fs::temp_directory_path() / ("korvel-admin-http-" + std::to_string(::getpid()) + "-" + name);
+}
+
+std::map<std::string, std::string> service_env(int port) {
+  return {{"PATH", "/usr/bin:/bin"},
+          {"JWT_SECRET", kSecret},
+          {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
+          {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
+          {"AZURE_TENANT_ID", "tenant"},
+          {"AZURE_CLIENT_ID", "client"},
+          {"AZURE_CLIENT_SECRET", "secret"},
+          {"MAIL_FROM", "noreply@example.com"},
+          {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}};
+}
+
+void clear_fixture(db::PgPool& pool) {
+  pool.query("DELETE FROM dfrole_usr WHERE dfusr_id IN (SELECT id FROM mk_dfusr WHERE username LIKE 'idt\\_h%')");
+  pool.query("DELETE FROM mk_dfusr WHERE username LIKE 'idt\\_h%'");
+  pool.query("DELETE FROM mk_sys_role_permissions WHERE role_id = 900903");
+  pool.query("DELETE FROM dfrole WHERE id = 900903");
+}
+
+struct AdminRoutes : ::testing::Test {
+  static inline std::unique_ptr<ServerProcess> server;
+  static inline int port = 0;
+
+  static void SetUpTestSuite() {
+    if (!testing::app_db() || !testing::erp_db()) return;
+    clear_fixture(*testing::app_db());
+    // A user administrator who is not an administrator.
+    testing::app_db()->query("INSERT INTO dfrole (id, code, title) VALUES (900903, 'idt_huseradmin', 'IDT')");
+    testing::app_db()->query(
+        "INSERT INTO mk_sys_role_permissions (role_id, module_code, action, allowed) VALUES "
+        "(900903, 'user', 'view', true), (900903, 'user', 'insert', true), (900903, 'user', 'update', true), "
+        "(900903, 'system', 'view', true)");
+    port = testing::free_port();
+    server = std::make_unique<ServerProcess>(service_env(port), workdir("run"));
+    server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+    // The line comes just before the listener opens.
+    for (int i = 0; i < 100; ++i) {
+      if (testing::http_request("OPTIONS", "http://127.0.0.1:" + std::to_string(port) + "/api/x").status != 0) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+  static void TearDownTestSuite() {
+    server.reset();
+    fs::remove_all(workdir("run"));
+    if (testing::app_db()) clear_fixture(*testing::app_db());
+  }
+  void SetUp() override {
+    KORVEL_REQUIRE_APP_DB();
+    KORVEL_REQUIRE_ERP_DB();
+    setenv("JWT_SECRET", kSecret.c_str(), 1);
+  }
+
+  static std::string token(int64_t id, int64_t role, const std::string& code) {
+    auth::Claims c;
+    c.ID = id;
+    c.Username = "caller";
+    c.RoleID = role;
+    c.RoleCode = code;
+    c.DepartmentCodes = std::vector<std::string>{};
+    c.ExpiresAt = std::time(nullptr) + 300;
+    return "Authorization: Bearer " + auth::GenerateToken(c);
+  }
+  testing::HttpResult send(const std::string& method, const std::string& path, const std::string& who,
+                           const std::string& body = "") {
+    return testing::http_request(method, "http://127.0.0.1:" + std::to_string(port) + path,
+                                 {who, "Content-Type: application/json"}, body);
+  }
+};
+
+TEST_F(AdminRoutes, StartUpSeedsBeforeTheActivityLog) {
+  std::string out = server->output();
+  auto seeded = out.find("✅ Admin dept permissions seeded");
+  ASSERT_NE(seeded, std::string::npos) << out;
+  EXPECT_LT(out.find("✅ PostgreSQL bağlantısı başarılı!"), seeded);
+  EXPECT_LT(seeded, out.find("🟢 auditlog Init called, buffer: 1000"));
+}
+
+TEST_F(AdminRoutes, AnswerThroughTheGuard) {
+  const std::string admin = token(1000000, 3, "admin");
+  const std::string useradmin = token(900904, 900903, "idt_huseradmin");
+  const std::string sales = token(1000001, 1, "sales");
+  struct Case {
+    std::string name, method, path, who, body;
+    long status;
+    std::string body_start;
+  } cases[] = {
+      {"create", "POST", "/api/users", useradmin, R"({"code":"idt_h1","roles":["sales"]})", 200, "{\"id\":"},
+      {"create on the second path", "POST", "/api/users/create", useradmin, R"({"code":"idt_h2","roles":["sales"]})",
+       200, "{\"id\":"},
+      {"create an administrator", "POST", "/api/users/create", useradmin, R"({"code":"idt_h3","roles":["admin"]})",
+       403, "forbidden\n"},
+      {"save an administrator", "PUT", "/api/users/1000000", useradmin, R"({"code":"admin","roles":["admin"]})", 403,
+       "forbidden\n"},
+      {"replace an administrator's roles", "POST", "/api/users/1000000/roles", useradmin, R"({"codes":["admin"]})",
+       403, "forbidden\n"},
+      {"override an administrator", "POST", "/api/users/1000000/permissions", useradmin,
+       R"([{"module":"user","action":"update","allowed":false}])", 403, "forbidden\n"},
+      {"role id abc", "POST", "/api/roles/abc/permissions", admin, R"([{"module":"user","action":"view"}])", 400,
+       "invalid id\n"},
+      {"list before detail", "GET", "/api/users/list?search=idt_h", useradmin, "", 200, "[{\"id\":"},
+      {"detail of id create", "GET", "/api/users/create", admin, "", 400, "Geçersiz kullanıcı id\n"},
+      {"save of a missing user", "PUT", "/api/users/999998", admin, R"({"code":"idt_h9"})", 404,
+       "Kullanıcı bulunamadı\n"},
+      {"effective permissions", "GET", "/api/permissions/effective", useradmin, "", 200, "[{\"module\":"},
+      {"route access", "GET", "/api/permissions/routes", useradmin, "", 200, "[{\"route\":"},
+      {"role department overview", "GET", "/api/role-dept-permissions/list", admin, "", 200, "{\"modules\":[{"},
+      {"modules", "GET", "/api/lookups/modules", useradmin, "", 200, "[{\"value\":\"auth\""},
+      {"users for permissions", "GET", "/api/lookups/users-perm", useradmin, "", 200, "[{\"id\":"},
+      {"guard refuses sales", "GET", "/api/users/list", sales, "", 403, "forbidden\n"},
+  };
+  for (const auto& c : cases) {
+    auto res = send(c.method, c.path, c.who, c.body);
+    EXPECT_EQ(res.status, c.status) << c.name << ": " << res.body;
+    EXPECT_TRUE(res.body.starts_with(c.body_start)) << c.name << ": " << res.body;
+  }
+  EXPECT_EQ(testing::app_db()
+                ->query("SELECT count(*) FROM mk_dfusr WHERE username IN ('idt_h1', 'idt_h2', 'idt_h3', 'idt_h9')")
+                .rows.at(0)
+                .int64(0),
+            2);
+}
+
+TEST(AdminSeed, AMissingAdministratorRoleDoesNotStopStartUp) {
+  KORVEL_REQUIRE_APP_DB();
+  KORVEL_REQUIRE_ERP_DB();
+  auto& pool = *testing::app_db();
+  pool.query("UPDATE dfrole SET code = 'idt_admin_renamed' WHERE id = 3");
+  int port = testing::free_port();
+  ServerProcess p(service_env(port), workdir("seed"));
+  bool started = p.wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+  pool.query("UPDATE dfrole SET code = 'admin' WHERE id = 3");
+  EXPECT_TRUE(started) << p.output();
+  EXPECT_NE(p.output().find("❌ Admin dept seed failed: "), std::string::npos) << p.output();
+  fs::remove_all(workdir("seed"));
+}
+
+}  // namespace
+}  // namespace korvel
