@@ -13,6 +13,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl wrk openssl
   poppler-utils
+  python3
+  python3-jsonschema
 )
 
 # Node.js parses the T-SQL statements in the tests. The machine may carry its

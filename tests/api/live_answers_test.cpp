@@ -1,0 +1,179 @@
+// Live answers of the demo against the API description the service serves:
+// the real binary over the test databases, logged in as the demo
+// administrator, one or more requests per feature. tests/api/check_answers.py
+// validates every recorded answer with a JSON Schema 2020-12 validator
+// against the schema of its operation, status and media type.
+//
+// To cover another route, add a row to kProbes.
+#include "base/json_reader.h"
+#include "base/json_writer.h"
+#include "support/graph_standin_server.h"
+#include "support/pdf_tools.h"
+#include "support/server_process.h"
+#include "support/test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace korvel {
+namespace {
+namespace fs = std::filesystem;
+using testing::ServerProcess;
+
+constexpr const char* kSecret = "live-answers-test-secret";
+constexpr const char* kDemoOrder = "3f6c2a10-5b7e-4c1d-9a2e-000000000003";
+constexpr const char* kUnknownOrder = "0d0d0d0d-0000-4000-8000-00000000f0f0";
+constexpr const char* kUnknownResetToken = "00000000000000000000000000000000000000000000000000000000000000ff";
+
+struct Probe {
+  const char* method;
+  std::string target;  // path and query
+  std::string body;
+  long status;
+  bool bearer = true;  // send the demo administrator's access token
+};
+
+// "{self}" in a target stands for the logged-in administrator's user id.
+const Probe kProbes[] = {
+    // identity
+    {"POST", "/api/auth/login", R"({"username":"admin","password":"Demo.Admin2026"})", 200, false},
+    {"POST", "/api/auth/login", R"({"username":"admin","password":"wrong"})", 401, false},
+    {"POST", "/api/auth/login", "not json", 400, false},
+    {"POST", "/api/auth/refresh", "", 401, false},
+    {"POST", "/api/password/reset", std::string(R"({"token":")") + kUnknownResetToken + R"(","password":"Yeni.Parola2026"})",
+     400, false},
+    {"POST", "/api/password/change", R"({"current_password":"wrong","new_password":"Yeni.Parola2026"})", 401},
+    // permissions
+    {"GET", "/api/roles/3/permissions", "", 200},
+    {"GET", "/api/roles/x/permissions", "", 400},
+    {"GET", "/api/users/{self}/permissions", "", 200},
+    {"GET", "/api/permissions/routes", "", 200},
+    {"GET", "/api/permissions/effective", "", 200},
+    {"GET", "/api/permissions/matrix", "", 200},
+    {"GET", "/api/role-dept-permissions/list?search=SATIS", "", 200},
+    {"GET", "/api/roles/3/departments/SATIS/permissions", "", 200},
+    {"GET", "/api/lookups/users-perm", "", 200},
+    {"GET", "/api/lookups/roles-perm", "", 200},
+    {"GET", "/api/lookups/departments-perm", "", 200},
+    {"GET", "/api/lookups/modules", "", 200},
+    // user administration
+    {"GET", "/api/users/list", "", 200},
+    {"GET", "/api/users/{self}", "", 200},
+    {"GET", "/api/users/0", "", 400},
+    {"POST", "/api/users", R"({"full_name":"Adsız"})", 422},
+    {"GET", "/api/roles", "", 200},
+    {"GET", "/api/departments", "", 200},
+    {"GET", "/api/piyasalar", "", 200},
+    {"GET", "/api/lookups/roles", "", 200},
+    {"GET", "/api/lookups/departments", "", 200},
+    {"GET", "/api/lookups/nebim-users", "", 200},
+    {"GET", "/api/lookups/piyasalar", "", 200},
+    // activity log
+    {"GET", "/api/activity-logs?limit=5", "", 200},
+    {"GET", "/api/activity-logs?date_from=yesterday", "", 400},
+    // mail
+    {"POST", "/api/test-mail", R"({"to":"ops.check@varnetekstil.com.tr"})", 200},
+    {"POST", "/api/users/{self}/send-password-mail", "", 200},
+    // authorisation
+    {"POST", "/api/admin/users/{self}/piyasa-sync", "", 200},
+    {"POST", "/api/admin/users/x/piyasa-sync", "", 400},
+    {"GET", "/api/accounts", "", 401, false},
+    // finance
+    {"GET", "/api/accounts", "", 200},
+    {"GET", "/api/customer-list", "", 200},
+    {"GET", "/api/today-currency?code=USD", "", 200},
+    {"GET", "/api/today-currency?code=XXX", "", 404},
+    {"GET", "/api/today-currency", "", 400},
+    // orders
+    {"GET", std::string("/api/order/get/") + kDemoOrder, "", 200},
+    {"GET", std::string("/api/order/get/") + kUnknownOrder, "", 404},
+    {"GET", std::string("/api/order/check/") + kDemoOrder, "", 200},
+    // documents
+    {"GET", std::string("/api/order/pdf/") + kDemoOrder, "", 200},
+};
+
+fs::path workdir() { return fs::temp_directory_path() / ("korvel-live-answers-" + std::to_string(::getpid())); }
+
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+// Runs a command and returns its exit status and what it printed.
+std::pair<int, std::string> run(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (!pipe) return {-1, "could not run " + command};
+  char buf[4096];
+  while (size_t n = fread(buf, 1, sizeof buf, pipe)) out.append(buf, n);
+  int status = pclose(pipe);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
+}
+
+TEST(LiveAnswers, FitTheApiDescription) {
+  KORVEL_REQUIRE_APP_DB();
+  KORVEL_REQUIRE_ERP_DB();
+  testing::StandinServer graph;
+  fs::remove_all(workdir());
+  testing::provide_document_files(workdir());
+  int port = testing::free_port();
+  ServerProcess server({{"PATH", "/usr/bin:/bin"},
+                        {"JWT_SECRET", kSecret},
+                        {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
+                        {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
+                        {"AZURE_TENANT_ID", testing::kStandinTenant},
+                        {"AZURE_CLIENT_ID", testing::kStandinClient},
+                        {"AZURE_CLIENT_SECRET", testing::kStandinSecret},
+                        {"MAIL_FROM", "noreply@varnetekstil.com.tr"},
+                        {"AZURE_AUTHORITY_URL", graph.url()},
+                        {"GRAPH_BASE_URL", graph.url()},
+                        {"FRONTEND_URL", "http://localhost:9000"},
+                        {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
+                       workdir());
+  ASSERT_TRUE(testing::wait_for_port(port, std::chrono::seconds(60))) << server.output();
+  auto url = [&](const std::string& target) { return "http://127.0.0.1:" + std::to_string(port) + target; };
+
+  auto login = testing::http_request("POST", url("/api/auth/login"), {"Content-Type: application/json"},
+                                     R"({"username":"admin","password":"Demo.Admin2026"})");
+  ASSERT_EQ(login.status, 200) << login.body;
+  auto session = json::parse(login.body).as_object();
+  std::string token(session.at("token").as_string());
+  std::string self = std::to_string(session.at("user").as_object().at("id").to_number<int64_t>());
+
+  // The description is checked as the service serves it.
+  auto description = testing::http_request("GET", url("/openapi.json"));
+  ASSERT_EQ(description.status, 200);
+  std::ofstream(workdir() / "openapi.json", std::ios::binary) << description.body;
+
+  json::Writer answers;
+  answers.begin_array();
+  for (const auto& probe : kProbes) {
+    std::string target = replace_all(probe.target, "{self}", self);
+    std::vector<std::string> headers = {"Content-Type: application/json"};
+    if (probe.bearer) headers.push_back("Authorization: Bearer " + token);
+    auto res = testing::http_request(probe.method, url(target), headers, probe.body);
+    EXPECT_EQ(res.status, probe.status) << probe.method << " " << target << ": " << res.body.substr(0, 400);
+    std::string path = target.substr(0, target.find('?'));
+    answers.begin_object()
+        .key("method").string(probe.method)
+        .key("path").string(path)
+        .key("status").integer(res.status)
+        .key("content_type").string(res.headers.count("content-type") ? res.headers.at("content-type") : "")
+        .key("body").string(res.body)
+        .end_object();
+  }
+  answers.end_array();
+  std::ofstream(workdir() / "answers.json", std::ios::binary) << std::move(answers).finish();
+
+  // Debian's interpreter, which carries python3-jsonschema.
+  auto [status, report] = run("/usr/bin/python3 " KORVEL_SOURCE_DIR "/tests/api/check_answers.py " +
+                              (workdir() / "openapi.json").string() + " " + (workdir() / "answers.json").string());
+  EXPECT_EQ(status, 0) << "answers that do not fit api/openapi.json:\n" << report;
+
+  if (!HasFailure()) fs::remove_all(workdir());
+}
+
+}  // namespace
+}  // namespace korvel
