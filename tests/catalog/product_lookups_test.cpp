@@ -79,6 +79,23 @@ TEST(ProductLookups, ListOffersOnlyUnblockedSeriesAndAccessoriesWithThirteenChar
   EXPECT_FALSE(listed("VR25Y-KMP-001"));  // another first group
 }
 
+// The stand-in's list statement reads the product view's own tables for
+// speed; it must list exactly what the view itself offers.
+TEST(ProductLookups, ListMatchesTheProductView) {
+  KORVEL_REQUIRE_ERP_DB();
+  auto view = testing::erp_db()->query(
+      db::ErpStatement{"test", "",
+                       "SELECT ProductCode FROM ProductFilterWithDescription('TR')"
+                       " WHERE ProductAtt42 IN ('SERI', 'AKSESUAR') AND IsBlocked = false"
+                       " AND length(rtrim(ProductCode)) = 13 ORDER BY ProductCode"},
+      {});
+  std::vector<std::string> expected, listed;
+  for (const auto& row : view.rows) expected.push_back(row.text(0));
+  for (const auto& p : GetProductList(*testing::erp_db())) listed.push_back(p.ProductCode);
+  EXPECT_FALSE(listed.empty());
+  EXPECT_EQ(listed, expected);
+}
+
 TEST(ProductLookups, DetailReadsTheDescriptionsAndFailsOnAMissingProductOrANullColumn) {
   KORVEL_REQUIRE_ERP_DB();
   // An offered product without a description or any attribute but the
