@@ -43,12 +43,27 @@ pg_start "$DIR" "$PORT"
 export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
 export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
 
+# The inventory statement's execution time inside the database (EXPLAIN
+# ANALYZE of the prepared statement, generic plan as a pooled connection
+# uses it), nine runs, one figure in milliseconds per line.
+explain_times() {
+  {
+    echo "SET search_path = dbo; SET plan_cache_mode = force_generic_plan;"
+    echo "PREPARE inv AS"
+    grep -v '^--' "$ROOT/sql/erp/order_inventory.pg.sql"
+    echo ";"
+    for _ in $(seq 1 9); do echo "EXPLAIN (ANALYZE, TIMING OFF) EXECUTE inv('$1', '$2', ' ');"; done
+  } | pg_psql "$PORT" -d varne_v3 -At | sed -n 's/^Execution Time: \([0-9.]*\) ms$/\1/p'
+}
+
 for SCALE in $SCALES; do
   echo "loading demo data at scale $SCALE..."
   pg_load "$PORT" "$SCALE"
   rows=$(pg_psql "$PORT" -d varne_v3 -At -c "SELECT count(*) FROM dbo.trStock")
   printf 'scale %-5s trStock rows %-8s ' "$SCALE" "$rows"
   "$DIRECT" latency inventory 300 "$CODE" "$COLOR"
+  printf '%-34s inventory statement in the database: median %s ms of 9 EXPLAIN ANALYZE runs\n' "" \
+    "$(explain_times "$CODE" "$COLOR" | sort -n | sed -n 5p)"
 done
 
 export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)

@@ -7,9 +7,9 @@
 //   korvel-bench-catalog handler inventory|products THREADS SECONDS [CODE COLOR]
 //       route guard (route look-up, permission chain, market scope) and the
 //       handler with its JSON answer, as the service runs them per request;
-//   korvel-bench-catalog latency inventory RUNS [CODE COLOR]
-//       the inventory statement run RUNS times on one thread; prints the
-//       mean and the slowest time in milliseconds.
+//   korvel-bench-catalog latency inventory|products RUNS [CODE COLOR]
+//       the statement run RUNS times on one thread after a warm-up; prints
+//       the median, mean and slowest time in milliseconds.
 //
 // Environment: POSTGRES_CONN, MSSQL_CONN, and for "handler" JWT_SECRET and
 // BENCH_TOKEN (a token the service issued).
@@ -97,16 +97,20 @@ int main(int argc, char** argv) {
   };
 
   if (mode == "latency") {
-    statement();  // warm the connection and its prepared statement
-    double total = 0, worst = 0;
+    // Warm the connection, its prepared statement and the pages the
+    // statement reads, so the figure is the statement's own time.
+    for (int i = 0; i < 20; ++i) statement();
+    std::vector<double> ms;
     for (int i = 0; i < n; ++i) {
       auto t0 = Clock::now();
       statement();
-      double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-      total += ms;
-      worst = std::max(worst, ms);
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
     }
-    std::printf("%s statement: %d runs, mean %.3f ms, slowest %.3f ms\n", what.c_str(), n, total / n, worst);
+    std::sort(ms.begin(), ms.end());
+    double total = 0;
+    for (double m : ms) total += m;
+    std::printf("%s statement: %d runs, median %.3f ms, mean %.3f ms, slowest %.3f ms\n", what.c_str(), n,
+                ms[ms.size() / 2], total / n, ms.back());
     return 0;
   }
   if (mode == "statement") {
