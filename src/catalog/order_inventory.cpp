@@ -9,24 +9,18 @@
 namespace korvel::catalog {
 
 std::vector<InventoryRow> GetOrderInventory(db::ErpDb& erp, const std::string& code, const std::string& color,
-                                            const std::string& color2,
-                                            const std::function<void(const std::string&)>& skipped) {
+                                            const std::string& color2, const SkippedRow& skipped) {
   auto rs = erp.query(db::erp_statement("order_inventory"),
                       {db::Param::str(code), db::Param::str(color), db::Param::str(color2)}, kInventoryTimeout);
-  std::vector<InventoryRow> out;
-  out.reserve(rs.rows.size());
-  for (const auto& row : rs.rows) {
-    try {
-      // Colourless stock may carry a NULL colour rather than a blank one;
-      // both mean "no colour", so NULL reads as empty instead of losing
-      // the row.
-      out.push_back(InventoryRow{ScanText(rs, row, 0), row.text(1), ScanText(rs, row, 2), ScanText(rs, row, 3),
-                                 ScanText(rs, row, 4), ScanFloat(rs, row, 5)});
-    } catch (const db::DbError& e) {
-      skipped(e.what());
-    }
-  }
-  return out;
+  // Colourless stock may carry a NULL colour rather than a blank one; both
+  // mean "no colour", so NULL reads as empty instead of losing the row.
+  return ReadRows<InventoryRow>(
+      rs,
+      [&](const db::Row& row) {
+        return InventoryRow{ScanText(rs, row, 0), row.text(1),         ScanText(rs, row, 2),
+                            ScanText(rs, row, 3), ScanText(rs, row, 4), ScanFloat(rs, row, 5)};
+      },
+      skipped);
 }
 
 std::string InventoryJson(const std::vector<InventoryRow>& rows) {

@@ -1,11 +1,11 @@
 #pragma once
 // GET /api/order-inventory: the quantity of a product's variants available
 // in the seven sales warehouses, per colour, size and second dimension.
+#include "catalog/row_scan.h"
 #include "db/erp.h"
 #include "deps/app_deps.h"
 
 #include <chrono>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,8 +28,7 @@ inline constexpr std::chrono::seconds kInventoryTimeout{15};
 // is reported to skipped and left out. Throws db::DbError when the statement
 // fails or is cancelled.
 std::vector<InventoryRow> GetOrderInventory(db::ErpDb& erp, const std::string& code, const std::string& color,
-                                            const std::string& color2,
-                                            const std::function<void(const std::string&)>& skipped);
+                                            const std::string& color2, const SkippedRow& skipped);
 
 // The rows as a JSON list, null without rows.
 std::string InventoryJson(const std::vector<InventoryRow>& rows);

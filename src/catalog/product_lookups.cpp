@@ -5,22 +5,6 @@
 namespace korvel::catalog {
 namespace {
 
-// Reads every row with read; a row that cannot be read is reported to
-// skipped and left out.
-template <typename T, typename Read>
-std::vector<T> read_rows(const db::ResultSet& rs, Read read, const SkippedRow& skipped) {
-  std::vector<T> out;
-  out.reserve(rs.rows.size());
-  for (const auto& row : rs.rows) {
-    try {
-      out.push_back(read(row));
-    } catch (const db::DbError& e) {
-      skipped(e.what());
-    }
-  }
-  return out;
-}
-
 // A list answer: null without rows, otherwise one object per row.
 template <typename T, typename Write>
 std::string list_json(const std::vector<T>& list, Write write) {
@@ -55,7 +39,7 @@ ProductDetail GetProductDetail(db::ErpDb& erp, const std::string& code) {
 
 std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& code, const SkippedRow& skipped) {
   auto rs = erp.query(db::erp_statement("product_colors"), {db::Param::str(code)});
-  return read_rows<ProductColor>(
+  return ReadRows<ProductColor>(
       rs,
       [&](const db::Row& row) {
         return ProductColor{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2)};
@@ -67,7 +51,7 @@ std::vector<ProductColorSize> GetProductColorSizes(db::ErpDb& erp, const std::st
                                                    const std::string& color2, const SkippedRow& skipped) {
   auto rs = erp.query(db::erp_statement("product_color_sizes"),
                       {db::Param::str(code), db::Param::str(color), db::Param::str(color2)});
-  return read_rows<ProductColorSize>(
+  return ReadRows<ProductColorSize>(
       rs,
       [&](const db::Row& row) {
         return ProductColorSize{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2),
@@ -80,7 +64,7 @@ std::vector<ProductSecondColor> GetProductSecondColors(db::ErpDb& erp, const std
                                                        const std::string& color, const SkippedRow& skipped) {
   auto rs = erp.query(db::erp_statement("product_second_colors"),
                       {db::Param::str(code).named("ProductCode"), db::Param::str(color).named("ColorCode")});
-  return read_rows<ProductSecondColor>(
+  return ReadRows<ProductSecondColor>(
       rs,
       [&](const db::Row& row) {
         return ProductSecondColor{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2)};

@@ -2,9 +2,9 @@
 // Product, colour and size look-ups of order entry, read from the ERP's
 // product view ProductFilterWithDescription('TR') and its variant table.
 #include "base/json_writer.h"
+#include "catalog/row_scan.h"
 #include "db/erp.h"
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,9 +46,6 @@ struct ProductSecondColor {
   std::string ColorCode;     // "color_code"
   std::string ItemDim2Code;  // "item_dim2_code"
 };
-
-// Receives the read error of a row that the list look-ups leave out.
-using SkippedRow = std::function<void(const std::string& error)>;
 
 // The 13-character codes of the offered products (first group SERI or
 // AKSESUAR, not blocked), in code order. Throws db::DbError, also for a row
