@@ -6,6 +6,9 @@
 #include "authz/permission_lookups.h"
 #include "authz/piyasa_scope.h"
 #include "authz/role_department_permissions.h"
+#include "catalog/order_inventory.h"
+#include "catalog/order_price_list.h"
+#include "catalog/product_handlers.h"
 #include "documents/order_pdf_handler.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
@@ -80,14 +83,14 @@ const std::array kRoutes = {
     RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", orders::OrderExistsHandler},
     RouteRow{"/api/order/validate", "POST", "order", "insert", "ValidateOrderHandler", nullptr},
     RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", documents::OrderPDFHandler},
-    RouteRow{"/api/order-inventory", "GET", "order", "view", "GetOrderInventoryHandler", nullptr},
-    RouteRow{"/api/orderpricelistb2b", "GET", "order", "view", "GetOrderPriceListB2BHandler", nullptr},
-    RouteRow{"/api/min-price", "GET", "order", "view", "GetOrderPriceListB2BHandler", nullptr},
-    RouteRow{"/api/products", "GET", "order", "view", "GetProductListHandler", nullptr},
-    RouteRow{"/api/product-detail", "GET", "order", "view", "GetProductDetailHandler", nullptr},
-    RouteRow{"/api/product-colors", "GET", "order", "view", "GetProductColorsHandler", nullptr},
-    RouteRow{"/api/product-colorsize", "GET", "order", "view", "GetProductColorSizesHandler", nullptr},
-    RouteRow{"/api/product-secondcolor", "GET", "order", "view", "GetProductSecondColorsHandler", nullptr},
+    RouteRow{"/api/order-inventory", "GET", "order", "view", "GetOrderInventoryHandler", catalog::GetOrderInventoryHandler},
+    RouteRow{"/api/orderpricelistb2b", "GET", "order", "view", "GetOrderPriceListB2BHandler", catalog::GetOrderPriceListB2BHandler},
+    RouteRow{"/api/min-price", "GET", "order", "view", "GetOrderPriceListB2BHandler", catalog::GetOrderPriceListB2BHandler},
+    RouteRow{"/api/products", "GET", "order", "view", "GetProductListHandler", catalog::GetProductListHandler},
+    RouteRow{"/api/product-detail", "GET", "order", "view", "GetProductDetailHandler", catalog::GetProductDetailHandler},
+    RouteRow{"/api/product-colors", "GET", "order", "view", "GetProductColorsHandler", catalog::GetProductColorsHandler},
+    RouteRow{"/api/product-colorsize", "GET", "order", "view", "GetProductColorSizesHandler", catalog::GetProductColorSizesHandler},
+    RouteRow{"/api/product-secondcolor", "GET", "order", "view", "GetProductSecondColorsHandler", catalog::GetProductSecondColorsHandler},
     RouteRow{"/api/roles", "GET", "user", "view", "GetRolesHandler", users::GetRolesHandler},
     RouteRow{"/api/departments", "GET", "user", "view", "GetDepartmentsHandler", users::GetDepartmentsHandler},
     RouteRow{"/api/piyasalar", "GET", "user", "view", "GetPiyasalarHandler", users::GetPiyasalarHandler},

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Measures the catalogue routes on the scaled ERP stand-in:
+#   1. the inventory statement's time at each scale (it must stay flat: only
+#      the product's own stock rows are read, however large the stock grows);
+#   2. at the last scale, GET /api/order-inventory (a product stocked in many
+#      colours) and GET /api/products through the service with wrk, against
+#      the same work run directly in-process (bench/catalog_direct.cpp) at the
+#      same concurrency: the bare ERP statement, and the statement together
+#      with the route guard's look-ups and the JSON answer. Prints the rates
+#      and the service's share of each.
+#
+#   bench/catalog-bench.sh ["SCALES"] ["CONNECTIONS..."] [SECONDS]
+# Defaults: scales "100 1000", connections "1 8", 15 s per run. Scale 1000
+# takes a few minutes to load.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export REPO_ROOT=$ROOT
+source "$ROOT/scripts/lib/pg.sh"
+source "$ROOT/scripts/lib/build.sh"
+
+SCALES=${1:-100 1000}
+CONNS_LIST=${2:-1 8}
+SECS=${3:-15}
+PORT=${BENCH_PG_PORT:-55471}
+HTTP_PORT=${BENCH_HTTP_PORT:-18081}
+DIR=/tmp/korvel-bench-pg-$PORT
+WORK=$(mktemp -d)
+CODE=VR25Y-GML-003   # ten colours, stock in all seven sales warehouses
+COLOR=LCV
+DIRECT=$ROOT/build/bench/korvel-bench-catalog
+
+install_and_build "$ROOT"
+
+pg_stop "$DIR"
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  pg_stop "$DIR"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+pg_start "$DIR" "$PORT"
+
+export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
+export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
+
+# The inventory statement's execution time inside the database (EXPLAIN
+# ANALYZE of the prepared statement, generic plan as a pooled connection
+# uses it), nine runs, one figure in milliseconds per line.
+explain_times() {
+  {
+    echo "SET search_path = dbo; SET plan_cache_mode = force_generic_plan;"
+    echo "PREPARE inv AS"
+    grep -v '^--' "$ROOT/sql/erp/order_inventory.pg.sql"
+    echo ";"
+    for _ in $(seq 1 9); do echo "EXPLAIN (ANALYZE, TIMING OFF) EXECUTE inv('$1', '$2', ' ');"; done
+  } | pg_psql "$PORT" -d varne_v3 -At | sed -n 's/^Execution Time: \([0-9.]*\) ms$/\1/p'
+}
+
+for SCALE in $SCALES; do
+  echo "loading demo data at scale $SCALE..."
+  pg_load "$PORT" "$SCALE"
+  rows=$(pg_psql "$PORT" -d varne_v3 -At -c "SELECT count(*) FROM dbo.trStock")
+  printf 'scale %-5s trStock rows %-8s ' "$SCALE" "$rows"
+  "$DIRECT" latency inventory 300 "$CODE" "$COLOR"
+  printf '%-34s inventory statement in the database: median %s ms of 9 EXPLAIN ANALYZE runs\n' "" \
+    "$(explain_times "$CODE" "$COLOR" | sort -n | sed -n 5p)"
+done
+
+export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
+export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+USER=${BENCH_USER:-ayse.demir}
+PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
+
+(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
+SERVER_PID=$!
+for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
+
+LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
+  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
+TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+export BENCH_TOKEN=$TOKEN
+
+rate() { sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p'; }
+pct() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.0f%%", 100 * a / b; else print "?" }'; }
+
+run() {
+  local name=$1 path=$2 what=$3 conns=$4 out rps non2xx stmt hand
+  out=$(wrk -t"$(( conns < 2 ? 1 : 2 ))" -c"$conns" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
+  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
+  non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
+  stmt=$("$DIRECT" statement "$what" "$conns" "$SECS" "$CODE" "$COLOR" | rate)
+  hand=$("$DIRECT" handler "$what" "$conns" "$SECS" "$CODE" "$COLOR" | rate)
+  printf '%-16s c=%-2s service %9s req/s | statement %9s req/s  ratio %5s | guard+statement+JSON %9s req/s  ratio %5s | non-2xx %s\n' \
+    "$name" "$conns" "$rps" "$stmt" "$(pct "$rps" "$stmt")" "$hand" "$(pct "$rps" "$hand")" "${non2xx:-0}"
+}
+
+echo "scale ${SCALE}, $SECS s each; inventory of $CODE colour $COLOR; user $USER"
+for c in $CONNS_LIST; do
+  run "order-inventory" "/api/order-inventory?code=$CODE&color=$COLOR" inventory "$c"
+  run "products" "/api/products" products "$c"
+done

@@ -1,0 +1,121 @@
+#include "catalog/product_lookups.h"
+
+#include "catalog/row_scan.h"
+
+namespace korvel::catalog {
+namespace {
+
+// A list answer: null without rows, otherwise one object per row.
+template <typename T, typename Write>
+std::string list_json(const std::vector<T>& list, Write write) {
+  json::Writer w;
+  w.list_or_null(list, [&](json::Writer& out, const T& item) {
+    out.begin_object();
+    write(out, item);
+    out.end_object();
+  });
+  return std::move(w).finish();
+}
+
+}  // namespace
+
+std::vector<Product> GetProductList(db::ErpDb& erp) {
+  auto rs = erp.query(db::erp_statement("product_list"), {});
+  std::vector<Product> out;
+  out.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) out.push_back(Product{ScanText(rs, row, 0)});
+  return out;
+}
+
+ProductDetail GetProductDetail(db::ErpDb& erp, const std::string& code) {
+  auto rs = erp.query(db::erp_statement("product_detail"), {db::Param::str(code)});
+  if (rs.empty()) throw db::DbError("sql: no rows in result set");
+  const auto& row = rs.rows.front();
+  // Every one of the 25 columns must hold a value, the dropped ones too.
+  std::vector<std::string> col;
+  for (size_t i = 0; i < 25; ++i) col.push_back(ScanText(rs, row, i));
+  return ProductDetail{col[0], col[4], col[6], col[8], col[10], col[14], col[20], col[18], col[22], col[24]};
+}
+
+std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& code, const SkippedRow& skipped) {
+  auto rs = erp.query(db::erp_statement("product_colors"), {db::Param::str(code)});
+  return ReadRows<ProductColor>(
+      rs,
+      [&](const db::Row& row) {
+        return ProductColor{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2)};
+      },
+      skipped);
+}
+
+std::vector<ProductColorSize> GetProductColorSizes(db::ErpDb& erp, const std::string& code, const std::string& color,
+                                                   const std::string& color2, const SkippedRow& skipped) {
+  auto rs = erp.query(db::erp_statement("product_color_sizes"),
+                      {db::Param::str(code), db::Param::str(color), db::Param::str(color2)});
+  return ReadRows<ProductColorSize>(
+      rs,
+      [&](const db::Row& row) {
+        return ProductColorSize{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2),
+                                ScanText(rs, row, 3)};
+      },
+      skipped);
+}
+
+std::vector<ProductSecondColor> GetProductSecondColors(db::ErpDb& erp, const std::string& code,
+                                                       const std::string& color, const SkippedRow& skipped) {
+  auto rs = erp.query(db::erp_statement("product_second_colors"),
+                      {db::Param::str(code).named("ProductCode"), db::Param::str(color).named("ColorCode")});
+  return ReadRows<ProductSecondColor>(
+      rs,
+      [&](const db::Row& row) {
+        return ProductSecondColor{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2)};
+      },
+      skipped);
+}
+
+std::string ProductListJson(const std::vector<Product>& list) {
+  return list_json(list, [](json::Writer& w, const Product& p) { w.key("ProductCode").string(p.ProductCode); });
+}
+
+std::string ProductDetailJson(const ProductDetail& d) {
+  json::Writer w;
+  w.begin_object()
+      .key("ProductCode").string(d.ProductCode)
+      .key("UrunIlkGrubu").string(d.UrunIlkGrubu)
+      .key("UrunAnaGrubu").string(d.UrunAnaGrubu)
+      .key("UrunAltGrubu").string(d.UrunAltGrubu)
+      .key("UrunIcerik").string(d.UrunIcerik)
+      .key("Drop").string(d.Drop)
+      .key("Kategori").string(d.Kategori)
+      .key("AskiliYan").string(d.AskiliYan)
+      .key("Fit1").string(d.Fit1)
+      .key("Fit2").string(d.Fit2)
+      .end_object();
+  return std::move(w).finish();
+}
+
+std::string ProductColorsJson(const std::vector<ProductColor>& list) {
+  return list_json(list, [](json::Writer& w, const ProductColor& c) {
+    w.key("product_code").string(c.ProductCode)
+        .key("color_code").string(c.ColorCode)
+        .key("color_description").string(c.ColorDescription);
+  });
+}
+
+std::string ProductColorSizesJson(const std::vector<ProductColorSize>& list) {
+  return list_json(list, [](json::Writer& w, const ProductColorSize& s) {
+    w.key("product_code").string(s.ProductCode)
+        .key("color_code").string(s.ColorCode)
+        .key("item_dim1_code").string(s.ItemDim1Code)
+        .key("item_dim2_code").string(s.ItemDim2Code);
+  });
+}
+
+std::string ProductSecondColorsJson(const std::vector<ProductSecondColor>& list) {
+  return list_json(list, [](json::Writer& w, const ProductSecondColor& s) {
+    w.key("product_code").string(s.ProductCode)
+        .key("color_code").string(s.ColorCode)
+        .key("item_dim2_code").string(s.ItemDim2Code);
+  });
+}
+
+}  // namespace korvel::catalog
