@@ -90,8 +90,20 @@ const Probe kProbes[] = {
     {"GET", std::string("/api/order/get/") + kDemoOrder, "", 200},
     {"GET", std::string("/api/order/get/") + kUnknownOrder, "", 404},
     {"GET", std::string("/api/order/check/") + kDemoOrder, "", 200},
+    // catalogue
+    {"GET", "/api/products", "", 200},
+    {"GET", "/api/product-detail?code=VR25Y-GML-001", "", 200},
+    {"GET", "/api/product-colors?code=VR25Y-GML-001", "", 200},
+    {"GET", "/api/product-colorsize?code=VR25Y-GML-001&color=BYZ", "", 200},
+    {"GET", "/api/product-secondcolor?code=VR25Y-GML-002&color=LCV", "", 200},
+    {"GET", "/api/orderpricelistb2b?model=VR25Y-GML-001&currency=USD", "", 200},
+    {"GET", "/api/min-price?model=VR25Y-GML-001&currency=TRY", "", 200},
+    {"GET", "/api/min-price?model=VR25Y-GML-001&currency=CHF", "", 400},
+    {"GET", "/api/order-inventory?code=VR25Y-GML-001", "", 200},
     // documents
     {"GET", std::string("/api/order/pdf/") + kDemoOrder, "", 200},
+    {"GET", "/api/statements?accountcode=IST%201002&startdate=2020-01-01&enddate=2030-12-31", "", 200},
+    {"GET", "/api/statements/IST%201002/details?startdate=2020-01-01&enddate=2030-12-31", "", 200},
 };
 
 fs::path workdir() { return fs::temp_directory_path() / ("korvel-live-answers-" + std::to_string(::getpid())); }
