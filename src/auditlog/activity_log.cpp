@@ -71,11 +71,10 @@ db::Param time_or_null(const std::optional<TimePoint>& t) {
 }
 std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
 
-// Entries taken off the queue at once and written in one statement. A
-// larger burst costs little more than a small one, so the worker keeps up
-// with any request rate the service can reach; the queue's capacity bounds
-// it anyway.
-constexpr size_t kBatch = 500;
+// The worker takes everything queued at once and writes it in one
+// statement: a large burst costs little more than a small one, so however
+// long the previous insert waited for the database, the next one empties
+// the queue again.
 
 void worker(Queue* q) {
   logging::line("🟢 auditlog worker STARTED");
@@ -85,7 +84,7 @@ void worker(Queue* q) {
       std::unique_lock lock(q->mutex);
       q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
       if (q->items.empty()) return;  // stopping and drained
-      while (!q->items.empty() && batch.size() < kBatch) {
+      while (!q->items.empty()) {
         batch.push_back(std::move(q->items.front()));
         q->items.pop_front();
       }

@@ -23,6 +23,10 @@ TEST(ActivityText, InvalidUtf8KeepsTheEntry) {
                                  {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
                                 dir);
   ASSERT_TRUE(server.wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60))) << server.output();
+  // The start line comes just before the listener opens: wait for it too.
+  std::string base = "http://127.0.0.1:" + std::to_string(port);
+  for (int i = 0; i < 100 && testing::http_request("GET", base + "/").status == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   setenv("JWT_SECRET", "activity-text-secret", 1);
   auth::Claims c;
@@ -41,7 +45,7 @@ TEST(ActivityText, InvalidUtf8KeepsTheEntry) {
        "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
   for (const auto& tc : cases) {
-    auto res = testing::http_request("GET", "http://127.0.0.1:" + std::to_string(port) + marker + tc.path_suffix,
+    auto res = testing::http_request("GET", base + marker + tc.path_suffix,
                                      {"Authorization: Bearer " + auth::GenerateToken(c), "User-Agent: " + tc.user_agent});
     EXPECT_EQ(res.status, 404) << tc.name;
   }
