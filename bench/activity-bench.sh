@@ -72,4 +72,7 @@ for path in "${PATHS[@]}"; do
   # one per connection.
   printf '%-28s %9s req/s  answered %8s  activity rows %8s  missing %s  (non-2xx: %s)\n' "$target" "$rps" \
     "$answered" "$rows" "$(( answered > rows ? answered - rows : 0 ))" "${non2xx:-0}"
+  # What the orderly stop reported: entries still queued are written then,
+  # so anything missing was dropped by a full queue while the load ran.
+  grep -a -E "auditlog kuyruğu|auditlog: " "$WORK/server.log" | tail -n 1
 done
