@@ -71,11 +71,6 @@ db::Param time_or_null(const std::optional<TimePoint>& t) {
 }
 std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
 
-// The worker takes everything queued at once and writes it in one
-// statement: a large burst costs little more than a small one, so however
-// long the previous insert waited for the database, the next one empties
-// the queue again.
-
 void worker(Queue* q) {
   logging::line("🟢 auditlog worker STARTED");
   std::vector<ActivityLog> batch;
@@ -84,6 +79,9 @@ void worker(Queue* q) {
       std::unique_lock lock(q->mutex);
       q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
       if (q->items.empty()) return;  // stopping and drained
+      // Everything queued goes into one statement: a large burst costs
+      // little more than a small one, so however long the previous insert
+      // waited for the database, the next one empties the queue again.
       while (!q->items.empty()) {
         batch.push_back(std::move(q->items.front()));
         q->items.pop_front();
