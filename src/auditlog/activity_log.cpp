@@ -1,6 +1,8 @@
 #include "auditlog/activity_log.h"
 
+#include "base/json_writer.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "db/pg.h"
 
 #include <openssl/evp.h>
@@ -35,16 +37,39 @@ constexpr const char* kInsert =
     "change_after, created_at, user_id) VALUES (gen_random_uuid(), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
     "$12, $13, $14, $15, $16, $17, $18, $19, $20, now(), $21)";
 
+// The same insert for a whole burst: the entries travel as one JSON array
+// of objects (one key per parameter above, each value the parameter's text
+// or null), so a burst is one statement and one round trip whatever its
+// size, and the statement text never changes.
+constexpr const char* kInsertBurst =
+    "INSERT INTO mk_user_activity_log (log_id, dfusr_id, username, role_code, action_type, action_category, "
+    "action_target, description, ip_address, user_agent, session_id, request_started_at, request_finished_at, "
+    "duration_ms, http_status, is_success, error_message, target_dfusr_id, target_username, change_before, "
+    "change_after, created_at, user_id) "
+    "SELECT gen_random_uuid(), e.dfusr_id, e.username, e.role_code, e.action_type, e.action_category, "
+    "e.action_target, e.description, e.ip_address, e.user_agent, e.session_id, e.request_started_at, "
+    "e.request_finished_at, e.duration_ms, e.http_status, e.is_success, e.error_message, e.target_dfusr_id, "
+    "e.target_username, e.change_before::jsonb, e.change_after::jsonb, now(), e.user_id "
+    "FROM json_to_recordset($1::json) AS e(dfusr_id bigint, username text, role_code text, action_type text, "
+    "action_category text, action_target text, description text, ip_address text, user_agent text, "
+    "session_id text, request_started_at timestamptz, request_finished_at timestamptz, duration_ms bigint, "
+    "http_status integer, is_success boolean, error_message text, target_dfusr_id bigint, target_username text, "
+    "change_before text, change_after text, user_id uuid)";
+
+// The keys of kInsertBurst's records, in the order of the insert's parameters.
+constexpr const char* kBurstKeys[] = {
+    "dfusr_id",           "username",      "role_code",       "action_type",     "action_category",
+    "action_target",      "description",   "ip_address",      "user_agent",      "session_id",
+    "request_started_at", "request_finished_at", "duration_ms", "http_status",   "is_success",
+    "error_message",      "target_dfusr_id", "target_username", "change_before", "change_after",
+    "user_id"};
+
 db::Param id_or_null(int64_t id) { return id > 0 ? db::Param::i64(id) : db::Param::null(); }
 db::Param text_or_null(const std::string& s) { return s.empty() ? db::Param::null() : db::Param::str(s); }
 db::Param time_or_null(const std::optional<TimePoint>& t) {
   return t ? db::Param::time(format_timestamptz(*t)) : db::Param::null();
 }
 std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
-
-// Entries taken off the queue at once. They are written in one
-// transaction, so a burst costs one commit instead of one per entry.
-constexpr size_t kBatch = 64;
 
 void worker(Queue* q) {
   logging::line("🟢 auditlog worker STARTED");
@@ -54,7 +79,10 @@ void worker(Queue* q) {
       std::unique_lock lock(q->mutex);
       q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
       if (q->items.empty()) return;  // stopping and drained
-      while (!q->items.empty() && batch.size() < kBatch) {
+      // Everything queued goes into one statement: a large burst costs
+      // little more than a small one, so however long the previous insert
+      // waited for the database, the next one empties the queue again.
+      while (!q->items.empty()) {
         batch.push_back(std::move(q->items.front()));
         q->items.pop_front();
       }
@@ -136,10 +164,20 @@ void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries) {
     log_insert(all.back(), e);
   }
   if (all.size() > 1) {
+    json::Writer burst;
+    burst.begin_array();
+    for (const auto& params : all) {
+      burst.begin_object();
+      for (size_t i = 0; i < params.size(); ++i) {
+        burst.key(kBurstKeys[i]);
+        if (params[i].is_null()) burst.null();
+        else burst.string(params[i].text);
+      }
+      burst.end_object();
+    }
+    burst.end_array();
     try {
-      auto tx = pool.begin();
-      for (const auto& params : all) tx.exec(kInsert, params);
-      tx.commit();
+      pool.query(kInsertBurst, {db::Param::str(std::move(burst).finish())});
       return;
     } catch (const std::exception&) {
       // One bad entry must not take the others with it: write them one by
@@ -170,7 +208,37 @@ void SetObserverForTests(std::function<void(const ActivityLog&)> observer) {
   g_observer = std::move(observer);
 }
 
+namespace {
+
+// PostgreSQL refuses text that is not UTF-8 and cannot hold a NUL byte; an
+// entry carrying either would be lost at insert time, so a client could
+// keep its own requests out of the log with one bad byte in a header or a
+// path. Such bytes become U+FFFD before the entry is queued.
+void make_storable(std::string& s) {
+  bool clean = true;
+  for (char c : s)
+    if (c == '\0' || static_cast<unsigned char>(c) >= 0x80) {
+      clean = false;
+      break;
+    }
+  if (clean) return;
+  s = text::valid_utf8(s);
+  for (size_t at = s.find('\0'); at != std::string::npos; at = s.find('\0', at + 3)) s.replace(at, 1, "\uFFFD");
+}
+
+void make_storable(ActivityLog& e) {
+  for (std::string* s : {&e.UserID, &e.Username, &e.RoleCode, &e.ActionType, &e.ActionCategory, &e.ActionTarget,
+                         &e.Description, &e.IpAddress, &e.UserAgent, &e.SessionID, &e.ErrorMessage,
+                         &e.TargetUsername})
+    make_storable(*s);
+  if (e.ChangeBefore) make_storable(*e.ChangeBefore);
+  if (e.ChangeAfter) make_storable(*e.ChangeAfter);
+}
+
+}  // namespace
+
 void Write(ActivityLog entry) {
+  make_storable(entry);
   {
     std::lock_guard lock(g_init_mutex);
     if (g_observer) g_observer(entry);

@@ -47,7 +47,8 @@ struct ActivityLog {
 
 // Starts the worker over pool with a queue of the given capacity.
 void Init(std::shared_ptr<db::PgPool> pool, size_t capacity);
-// Puts the entry on the queue when there is room; never waits.
+// Puts the entry on the queue when there is room; never waits. Its texts
+// are made storable first: invalid UTF-8 and NUL bytes become U+FFFD.
 void Enqueue(const http::RequestContext& ctx, ActivityLog entry);
 void Write(ActivityLog entry);
 
@@ -64,7 +65,7 @@ size_t Shutdown(std::chrono::milliseconds limit);
 
 // The insert of one entry (exposed for tests); throws db::DbError.
 void InsertEntry(db::PgPool& pool, const ActivityLog& entry);
-// What the worker does with the entries it takes at once: one transaction
+// What the worker does with the entries it takes at once: one statement
 // for all of them, or, when that fails, one insert each so that only a
 // failing entry is lost (its error is logged).
 void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries);

@@ -16,14 +16,22 @@ bool attach_claims(http::Request& req, http::Response& res, std::string_view log
     http::write_error(res, 401, "Unauthorized");
     return false;
   }
+  // The global check has already verified this very header for this
+  // request: the route's check reuses its result instead of paying for the
+  // signature and the payload a second time.
   std::shared_ptr<const Claims> claims;
-  try {
-    claims = ValidateToken(std::string_view(header).substr(blank + 1));
-  } catch (const std::exception&) {
-    http::write_error(res, 401, "Unauthorized");
-    return false;
+  if (req.ctx.claims && req.ctx.verified_authorization == header) {
+    claims = req.ctx.claims;
+  } else {
+    try {
+      claims = ValidateToken(std::string_view(header).substr(blank + 1));
+    } catch (const std::exception&) {
+      http::write_error(res, 401, "Unauthorized");
+      return false;
+    }
   }
   WithClaims(req.ctx, claims);
+  req.ctx.verified_authorization = header;
   logging::logf("{} user={} role={}", log_prefix, claims->ID, claims->RoleCode);
   return true;
 }

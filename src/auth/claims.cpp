@@ -40,7 +40,11 @@ std::string ClaimsToJson(const Claims& c) {
   return w.text();
 }
 
-void WithClaims(http::RequestContext& ctx, std::shared_ptr<const Claims> claims) { ctx.claims = std::move(claims); }
+// Claims attached by anything but a bearer check belong to no verified header.
+void WithClaims(http::RequestContext& ctx, std::shared_ptr<const Claims> claims) {
+  ctx.claims = std::move(claims);
+  ctx.verified_authorization.clear();
+}
 
 std::shared_ptr<const Claims> GetClaimsFromContext(const http::RequestContext& ctx) { return ctx.claims; }
 

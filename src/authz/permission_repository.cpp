@@ -39,12 +39,38 @@ void WritePermissionMatrixRow(json::Writer& w, const PermissionMatrixRow& row) {
 bool PermissionRepository::ResolvePermissionChain(int64_t user_id, int64_t role_id,
                                                   const std::vector<std::string>& department_codes,
                                                   const std::string& module, const std::string& action) {
+  RoutePermission pair;
+  pair.Module = module;
+  pair.Action = action;
+  return ResolvePermissionChain(pair, user_id, role_id, department_codes);
+}
+
+bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, int64_t user_id, int64_t role_id,
+                                                  const std::vector<std::string>& department_codes) {
+  const std::string& module = route.Module;
+  const std::string& action = route.Action;
   logging::logf("🔐 PERM CHECK user={} role={} dept={} {}:{}", user_id, role_id, list_text(department_codes), module,
                 action);
 
+  // Each level either comes with the route row or is read now; one walk
+  // decides and logs for both, so the two can never disagree.
+  auto level = [&](size_t i, const auto& read) -> std::optional<bool> {
+    if (route.Levels) {
+      const auto& row = (*route.Levels)[i];
+      if (!row) return std::nullopt;
+      if (!*row) throw db::DbError("allowed is NULL");
+      return db::parse_bool(**row);
+    }
+    return read();
+  };
+  auto first_flag = [](const db::ResultSet& rs) -> std::optional<bool> {
+    if (rs.empty()) return std::nullopt;
+    return allowed_flag(rs.rows[0], 0);
+  };
+
   std::optional<bool> override_value;
   try {
-    override_value = HasUserOverride(user_id, module, action);
+    override_value = level(0, [&] { return HasUserOverride(user_id, module, action); });
   } catch (const std::exception& e) {
     logging::logf("❌ USER OVERRIDE ERR: {}", e.what());
     throw;
@@ -58,16 +84,17 @@ bool PermissionRepository::ResolvePermissionChain(int64_t user_id, int64_t role_
     try {
       // true sorts first: a grant in any one department wins over a denial
       // in another.
-      auto rs = DB.query(
-          "SELECT allowed FROM vw_role_dept_permissions WHERE role_id = $1 "
-          "AND department_code IN (SELECT UNNEST($2::text[])) AND module_code = $3 AND action = $4 "
-          "ORDER BY allowed DESC LIMIT 1",
-          {db::Param::i64(role_id), db::Param::text_array(department_codes), db::Param::str(module),
-           db::Param::str(action)});
-      if (!rs.empty()) {
-        bool allowed = allowed_flag(rs.rows[0], 0);
-        logging::logf("  ↳ ROLE+DEPT OVERRIDE = {}", allowed);
-        return allowed;
+      auto allowed = level(1, [&] {
+        return first_flag(DB.query(
+            "SELECT allowed FROM vw_role_dept_permissions WHERE role_id = $1 "
+            "AND department_code IN (SELECT UNNEST($2::text[])) AND module_code = $3 AND action = $4 "
+            "ORDER BY allowed DESC LIMIT 1",
+            {db::Param::i64(role_id), db::Param::text_array(department_codes), db::Param::str(module),
+             db::Param::str(action)}));
+      });
+      if (allowed) {
+        logging::logf("  ↳ ROLE+DEPT OVERRIDE = {}", *allowed);
+        return *allowed;
       }
     } catch (const std::exception& e) {
       logging::logf("❌ ROLE+DEPT ERR: {}", e.what());
@@ -76,13 +103,14 @@ bool PermissionRepository::ResolvePermissionChain(int64_t user_id, int64_t role_
   }
 
   try {
-    auto rs = DB.query(
-        "SELECT allowed FROM mk_sys_role_permissions WHERE role_id = $1 AND module_code = $2 AND action = $3",
-        {db::Param::i64(role_id), db::Param::str(module), db::Param::str(action)});
-    if (!rs.empty()) {
-      bool allowed = allowed_flag(rs.rows[0], 0);
-      logging::logf("  ↳ ROLE DEFAULT = {}", allowed);
-      return allowed;
+    auto allowed = level(2, [&] {
+      return first_flag(DB.query(
+          "SELECT allowed FROM mk_sys_role_permissions WHERE role_id = $1 AND module_code = $2 AND action = $3",
+          {db::Param::i64(role_id), db::Param::str(module), db::Param::str(action)}));
+    });
+    if (allowed) {
+      logging::logf("  ↳ ROLE DEFAULT = {}", *allowed);
+      return *allowed;
     }
   } catch (const std::exception& e) {
     logging::logf("❌ ROLE DEFAULT ERR: {}", e.what());
@@ -90,6 +118,49 @@ bool PermissionRepository::ResolvePermissionChain(int64_t user_id, int64_t role_
   }
   logging::line("  ↳ NO RULE → DENY");
   return false;
+}
+
+std::optional<RoutePermission> PermissionRepository::ReadRouteWithChain(
+    const std::string& path_template, const std::string& method, int64_t user_id, int64_t role_id,
+    const std::vector<std::string>& department_codes) {
+  // The same three reads as the chain's, each as a lateral join on the
+  // route row, so the pair never travels back to the service in between.
+  // `found` tells "no row" (NULL after the outer join) from a row whose flag
+  // is NULL. An empty department list matches no level-2 row, as the chain
+  // skips that level.
+  auto rs = DB.query(
+      "SELECT r.module_code, r.action, u.found, u.allowed, d.found, d.allowed, p.found, p.allowed "
+      "FROM mk_sys_routes r "
+      "LEFT JOIN LATERAL (SELECT true AS found, allowed FROM mk_sys_user_permissions "
+      "  WHERE user_id = $3::bigint AND module_code = r.module_code AND action = r.action LIMIT 1) u ON true "
+      "LEFT JOIN LATERAL (SELECT true AS found, allowed FROM vw_role_dept_permissions "
+      "  WHERE role_id = $4::bigint AND department_code IN (SELECT UNNEST($5::text[])) "
+      "  AND module_code = r.module_code AND action = r.action ORDER BY allowed DESC LIMIT 1) d ON true "
+      "LEFT JOIN LATERAL (SELECT true AS found, allowed FROM mk_sys_role_permissions "
+      "  WHERE role_id = $4::bigint AND module_code = r.module_code AND action = r.action LIMIT 1) p ON true "
+      "WHERE r.path = $1 AND r.method = $2",
+      {db::Param::str(path_template), db::Param::str(method), db::Param::i64(user_id), db::Param::i64(role_id),
+       db::Param::text_array(department_codes)});
+  if (rs.empty()) return std::nullopt;
+  const db::Row& row = rs.rows[0];
+  RoutePermission out;
+  out.Module = row.text(0);
+  out.Action = row.text(1);
+  auto& levels = out.Levels.emplace();
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (!row.is_null(2 + 2 * i)) levels[i] = row.cell(3 + 2 * i);
+  return out;
+}
+
+std::optional<RoutePermission> PermissionRepository::ReadRoute(const std::string& path_template,
+                                                               const std::string& method) {
+  auto rs = DB.query("SELECT module_code, action FROM mk_sys_routes WHERE path = $1 AND method = $2",
+                     {db::Param::str(path_template), db::Param::str(method)});
+  if (rs.empty()) return std::nullopt;
+  RoutePermission out;
+  out.Module = rs.rows[0].text(0);
+  out.Action = rs.rows[0].text(1);
+  return out;
 }
 
 std::optional<bool> PermissionRepository::HasUserOverride(int64_t user_id, const std::string& module,

@@ -3,6 +3,7 @@
 // the user's override, the role's grants within the user's departments and
 // the role's own grants; the first level with a row for the pair decides.
 // Nothing is cached: a changed grant acts on the very next request.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -39,6 +40,16 @@ struct UserPermissionRequest {
   bool Allowed = false;  // "allowed"
 };
 
+// A registered route's permission pair. Levels holds what each level of
+// the chain (user override, role within departments, role) has for the
+// pair when it was read together with the route row: no row (nullopt) or
+// the row's allowed flag (a NULL cell when it is NULL).
+struct RoutePermission {
+  std::string Module;
+  std::string Action;
+  std::optional<std::array<std::optional<std::optional<std::string>>, 3>> Levels;
+};
+
 // Holds only the pool; cheap to build per request. Database failures are
 // thrown as db::DbError.
 class PermissionRepository {
@@ -48,6 +59,20 @@ class PermissionRepository {
   // Throws on a database failure; the caller treats that as "not allowed".
   bool ResolvePermissionChain(int64_t user_id, int64_t role_id, const std::vector<std::string>& department_codes,
                               const std::string& module, const std::string& action);
+  // The same decision for a route read by ReadRouteWithChain: the levels
+  // read with the route row decide, with the same log lines; without them
+  // the levels are read one by one.
+  bool ResolvePermissionChain(const RoutePermission& route, int64_t user_id, int64_t role_id,
+                              const std::vector<std::string>& department_codes);
+  // The route table row of (path template, method) and everything the chain
+  // needs for its pair, in one statement, so a protected request pays one
+  // round trip before its handler. nullopt when the route is not
+  // registered; throws, logging nothing, when the statement fails.
+  std::optional<RoutePermission> ReadRouteWithChain(const std::string& path_template, const std::string& method,
+                                                    int64_t user_id, int64_t role_id,
+                                                    const std::vector<std::string>& department_codes);
+  // The route table row alone (Levels empty); nullopt when not registered.
+  std::optional<RoutePermission> ReadRoute(const std::string& path_template, const std::string& method);
   std::optional<bool> HasUserOverride(int64_t user_id, const std::string& module, const std::string& action);
   std::vector<PermissionMatrixRow> GetPermissionMatrixForRoles(const std::vector<int64_t>& role_ids);
   std::vector<PermissionMatrixRow> GetUserOverridesByUserID(int64_t user_id);

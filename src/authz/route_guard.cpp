@@ -26,13 +26,21 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler 
       return http::write_error(res, 403, "route not resolved");
     }
 
-    std::string module, action;
+    const auto departments = claims->DepartmentCodes.value_or(std::vector<std::string>{});
+    PermissionRepository repo(*pool);
+    // One statement reads the route row together with the chain's levels,
+    // so a route deleted at run time refuses the very next request. When
+    // that statement fails, the route row is read on its own: a failing
+    // route table answers "route permission not found", a failing chain
+    // "forbidden", each with its own log line.
+    std::optional<RoutePermission> route;
     try {
-      auto rs = pool->query("SELECT module_code, action FROM mk_sys_routes WHERE path = $1 AND method = $2",
-                            {db::Param::str(tmpl), db::Param::str(req.method)});
-      if (rs.empty()) throw db::DbError("no row");
-      module = rs.rows[0].text(0);
-      action = rs.rows[0].text(1);
+      try {
+        route = repo.ReadRouteWithChain(tmpl, req.method, claims->ID, claims->RoleID, departments);
+      } catch (const std::exception&) {
+        route = repo.ReadRoute(tmpl, req.method);
+      }
+      if (!route) throw db::DbError("no row");
     } catch (const std::exception&) {
       logging::logf("❌ AUTHZ: route not registered: {} {}", req.method, tmpl);
       return http::write_error(res, 403, "route permission not found");
@@ -40,14 +48,13 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler 
 
     bool allowed = false;
     try {
-      allowed = PermissionRepository(*pool).ResolvePermissionChain(
-          claims->ID, claims->RoleID, claims->DepartmentCodes.value_or(std::vector<std::string>{}), module, action);
+      allowed = repo.ResolvePermissionChain(*route, claims->ID, claims->RoleID, departments);
     } catch (const std::exception& e) {
-      logging::logf("❌ AUTHZ: resolve error user={} {}:{} err={}", claims->ID, module, action, e.what());
+      logging::logf("❌ AUTHZ: resolve error user={} {}:{} err={}", claims->ID, route->Module, route->Action, e.what());
       return http::write_error(res, 403, "forbidden");
     }
     if (!allowed) {
-      logging::logf("⛔ AUTHZ: denied user={} {}:{}", claims->ID, module, action);
+      logging::logf("⛔ AUTHZ: denied user={} {}:{}", claims->ID, route->Module, route->Action);
       return http::write_error(res, 403, "forbidden");
     }
 

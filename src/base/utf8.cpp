@@ -52,6 +52,21 @@ void append_utf8(std::string& out, char32_t cp) {
   }
 }
 
+std::string valid_utf8(std::string_view s) {
+  // Most text is plain ASCII: no need to decode it.
+  bool ascii = true;
+  for (char c : s)
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  if (ascii) return std::string(s);
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t cp : decode_utf8(s)) append_utf8(out, cp);
+  return out;
+}
+
 std::u16string utf8_to_utf16(std::string_view s) {
   std::u16string out;
   out.reserve(s.size());

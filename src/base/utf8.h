@@ -11,6 +11,9 @@ inline constexpr char32_t kReplacement = 0xFFFD;
 
 std::u32string decode_utf8(std::string_view s);
 void append_utf8(std::string& out, char32_t cp);
+// s as valid UTF-8: each byte of an invalid sequence becomes U+FFFD (valid
+// input comes back unchanged).
+std::string valid_utf8(std::string_view s);
 
 std::u16string utf8_to_utf16(std::string_view s);
 std::string utf16_to_utf8(std::u16string_view s);

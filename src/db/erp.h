@@ -47,7 +47,10 @@ class ErpDb {
   virtual ErpDialect dialect() const = 0;
   virtual void ping() = 0;
   // Runs one statement (or batch); returns the first result set that has
-  // columns, or the affected-row count. timeout 0 means none.
+  // columns, or the affected-row count. timeout 0 means none. A statement
+  // whose connection is found lost (the ERP server restarted) runs once
+  // more on a new connection: query() is for reads, writes go through
+  // begin().
   virtual ResultSet query(const ErpStatement& stmt, const Params& params,
                           std::chrono::seconds timeout = std::chrono::seconds{0}) = 0;
   virtual std::unique_ptr<ErpTx> begin() = 0;

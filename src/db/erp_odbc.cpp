@@ -343,13 +343,8 @@ void OdbcErpDb::ping() {
 }
 
 ResultSet OdbcErpDb::query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) {
-  auto lease = pool_->acquire();
-  try {
-    return lease->exec(stmt.mssql, params, timeout);
-  } catch (...) {
-    if (!lease->healthy()) lease.mark_broken();
-    throw;
-  }
+  return pool_->run_retrying_lost_connection(
+      [&](Pool<OdbcConnection>::Lease& lease) { return lease->exec(stmt.mssql, params, timeout); });
 }
 
 std::unique_ptr<ErpTx> OdbcErpDb::begin() { return std::make_unique<OdbcErpTx>(pool_->acquire()); }

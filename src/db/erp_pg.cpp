@@ -27,18 +27,19 @@ PgErpDb::PgErpDb(const std::string& url) {
 void PgErpDb::ping() { pool_->ping(); }
 
 ResultSet PgErpDb::query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) {
-  if (timeout.count() <= 0) return pool_->query(stmt.pg, params);
-  auto lease = pool_->acquire();
-  try {
-    lease->exec(fmt::format("SET statement_timeout = {}", timeout.count() * 1000));
-    auto rs = lease->exec(stmt.pg, params);
-    lease->exec("RESET statement_timeout");
-    return rs;
-  } catch (...) {
-    // The session may still carry the time limit: do not reuse it.
-    lease.mark_broken();
-    throw;
-  }
+  return pool_->run_retrying_lost_connection([&](Pool<PgConnection>::Lease& lease) {
+    if (timeout.count() <= 0) return lease->exec(stmt.pg, params);
+    try {
+      lease->exec(fmt::format("SET statement_timeout = {}", timeout.count() * 1000));
+      auto rs = lease->exec(stmt.pg, params);
+      lease->exec("RESET statement_timeout");
+      return rs;
+    } catch (...) {
+      // The session may still carry the time limit: do not reuse it.
+      lease.mark_broken();
+      throw;
+    }
+  });
 }
 
 std::unique_ptr<ErpTx> PgErpDb::begin() { return std::make_unique<PgErpTx>(*pool_); }

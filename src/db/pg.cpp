@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <poll.h>
+
 namespace korvel::db {
 namespace {
 
@@ -30,7 +32,11 @@ PgConnection::~PgConnection() {
   if (conn_) PQfinish(conn_);
 }
 
-bool PgConnection::healthy() const { return conn_ && PQstatus(conn_) == CONNECTION_OK; }
+bool PgConnection::healthy() const {
+  if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return false;
+  pollfd fd{PQsocket(conn_), POLLIN, 0};
+  return poll(&fd, 1, 0) == 0;
+}
 
 namespace {
 
@@ -187,11 +193,13 @@ ResultSet PgPool::query(std::string_view sql, const Params& params) {
 
 PoolOptions app_pool_options() {
   using namespace std::chrono_literals;
-  // 30 open and 10 idle by default. Under more than ten requests at once the
-  // eleventh idle connection is closed and soon opened again; operators of
-  // a busy installation may raise the idle limit.
-  return PoolOptions{static_cast<int>(base::env_positive("POSTGRES_MAX_OPEN_CONNS", 30)),
-                     static_cast<int>(base::env_positive("POSTGRES_MAX_IDLE_CONNS", 10)),
+  // Every open connection may stay idle: with fewer, each burst above the
+  // idle limit closes connections only to open them again a moment later,
+  // and a new PostgreSQL session costs far more than the statements of a
+  // request. POSTGRES_MAX_IDLE_CONNS can still set a lower limit (10 keeps
+  // fewer sessions on a shared server).
+  int max_open = static_cast<int>(base::env_positive("POSTGRES_MAX_OPEN_CONNS", 30));
+  return PoolOptions{max_open, static_cast<int>(base::env_positive("POSTGRES_MAX_IDLE_CONNS", max_open)),
                      std::chrono::duration_cast<std::chrono::seconds>(30min),
                      std::chrono::duration_cast<std::chrono::seconds>(5min)};
 }

@@ -23,6 +23,10 @@ class PgConnection {
 
   // Runs one statement with $1, $2, ... parameters (text format).
   ResultSet exec(std::string_view sql, const Params& params = {});
+  // False once the session is known to be gone: after a failed operation,
+  // or when the server has sent something to a session that is not running
+  // a statement (a restart or pg_terminate_backend sends its reason and
+  // closes the socket), so a dead idle session is never handed out.
   bool healthy() const;
 
  private:
@@ -59,6 +63,10 @@ class PgPool {
   ResultSet query(std::string_view sql, const Params& params = {});
   PgTx begin() { return PgTx(*this); }
   Pool<PgConnection>::Lease acquire() { return pool_.acquire(); }
+  template <typename Run>
+  auto run_retrying_lost_connection(Run&& run) {
+    return pool_.run_retrying_lost_connection(std::forward<Run>(run));
+  }
 
   PgPool(std::string conninfo, PoolOptions options);
 

@@ -60,11 +60,43 @@ class Pool {
 
   Pool(Factory factory, PoolOptions options) : factory_(std::move(factory)), options_(options) {}
 
-  Lease acquire() {
+  Lease acquire() { return acquire(true); }
+  // A newly opened connection, never an idle one (within max_open).
+  Lease acquire_new() { return acquire(false); }
+
+  // Runs run(lease) on a pooled connection. When the connection itself
+  // failed under it (the server restarted or ended the session while the
+  // connection sat idle), run is repeated once on a newly opened connection,
+  // so a database restart costs no request. Only for statements that may
+  // run twice: reads, never a transaction.
+  template <typename Run>
+  auto run_retrying_lost_connection(Run&& run) {
+    for (int attempt = 0;; ++attempt) {
+      Lease lease = attempt == 0 ? acquire() : acquire_new();
+      try {
+        return run(lease);
+      } catch (const DbError& e) {
+        bool lost = !lease->healthy() || e.sqlstate.starts_with("08");  // 08: connection exception
+        if (lost) lease.mark_broken();
+        if (!lost || attempt > 0) throw;
+      } catch (...) {
+        if (!lease->healthy()) lease.mark_broken();
+        throw;
+      }
+    }
+  }
+
+  int open_connections() {
+    std::lock_guard lock(mutex_);
+    return open_;
+  }
+
+ private:
+  Lease acquire(bool reuse_idle) {
     std::unique_lock lock(mutex_);
     while (true) {
       auto now = Clock::now();
-      while (!idle_.empty()) {
+      while (reuse_idle && !idle_.empty()) {
         Idle slot = std::move(idle_.back());
         idle_.pop_back();
         if (expired(slot, now) || !slot.conn->healthy()) {
@@ -74,6 +106,13 @@ class Pool {
         return Lease(this, std::move(slot.conn), slot.created);
       }
       if (options_.max_open <= 0 || open_ < options_.max_open) break;
+      // With every connection open, a new one takes the place of an idle
+      // one, which is closed.
+      if (!reuse_idle && !idle_.empty()) {
+        idle_.pop_front();
+        --open_;
+        continue;
+      }
       // A request that waits this long would rather fail than hang: every
       // connection is busy, or a caller holds one while asking for another.
       if (available_.wait_for(lock, options_.max_wait) == std::cv_status::timeout)
@@ -91,12 +130,6 @@ class Pool {
     }
   }
 
-  int open_connections() {
-    std::lock_guard lock(mutex_);
-    return open_;
-  }
-
- private:
   bool expired(const Idle& slot, Clock::time_point now) const {
     if (options_.max_lifetime.count() > 0 && now - slot.created >= options_.max_lifetime) return true;
     if (options_.max_idle_time.count() > 0 && now - slot.returned >= options_.max_idle_time) return true;

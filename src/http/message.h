@@ -35,6 +35,9 @@ class Headers {
 // What the layers and the router attach to one request.
 struct RequestContext {
   std::shared_ptr<const auth::Claims> claims;  // "jwt_claims"
+  // The Authorization header whose token produced `claims`, so that a later
+  // bearer check of the same request need not verify the same token again.
+  std::string verified_authorization;
   std::string route_template;                  // the matched route, exactly as registered
   std::vector<std::pair<std::string, std::string>> path_vars;
   // "authz.piyasa_codes": the caller's market codes, set by the route guard

@@ -18,6 +18,25 @@ TEST(IntUserIDToUUID, ShapeAndStability) {
   EXPECT_NE(a, IntUserIDToUUID(43));
 }
 
+TEST(ActivityWrite, TextsAreMadeStorableBeforeQueueing) {
+  std::vector<ActivityLog> seen;
+  SetObserverForTests([&](const ActivityLog& e) { seen.push_back(e); });
+  ActivityLog e;
+  e.UserAgent = "agent \xff";
+  e.ActionTarget = std::string("/api/x\0y", 8);
+  e.Description = "GET /api/\xE2\x82";
+  e.Username = "ayşe";
+  e.ChangeAfter = "{\"a\":\"\xC0\xAF\"}";
+  Write(e);
+  SetObserverForTests(nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].UserAgent, "agent \uFFFD");
+  EXPECT_EQ(seen[0].ActionTarget, "/api/x\uFFFDy");
+  EXPECT_EQ(seen[0].Description, "GET /api/\uFFFD\uFFFD");
+  EXPECT_EQ(seen[0].Username, "ayşe");
+  EXPECT_EQ(*seen[0].ChangeAfter, "{\"a\":\"\uFFFD\uFFFD\"}");
+}
+
 struct ActivityInsertTest : ::testing::Test {
   std::string marker;
   void SetUp() override {

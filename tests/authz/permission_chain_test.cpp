@@ -61,15 +61,18 @@ class PermissionChain : public ::testing::Test {
   db::PgPool& pool() { return *testing::app_db(); }
 };
 
-TEST_F(PermissionChain, DecidesByFirstLevelWithARow) {
-  struct Case {
-    std::string name;
-    std::vector<Grant> grants;
-    std::vector<std::string> depts;
-    int64_t role;
-    bool want;
-    std::string log;
-  } cases[] = {
+// Rows at the three levels and what the chain decides on them.
+struct ChainCase {
+  std::string name;
+  std::vector<Grant> grants;
+  std::vector<std::string> depts;
+  int64_t role;
+  bool want;
+  std::string log;
+};
+
+const std::vector<ChainCase>& chain_cases() {
+  static const std::vector<ChainCase> cases = {
       {"user deny beats role grant in every department",
        {{Grant::User, "", false}, {Grant::RoleDept, "IDT_A", true}, {Grant::Role, "", true}},
        {"IDT_A"}, kRole, false, "  ↳ USER OVERRIDE = false"},
@@ -89,7 +92,11 @@ TEST_F(PermissionChain, DecidesByFirstLevelWithARow) {
       {"no rule denies", {}, {"IDT_A"}, kRole, false, "  ↳ NO RULE → DENY"},
       {"unknown role has no grants", {{Grant::Role, "", true}}, {}, 900999, false, "  ↳ NO RULE → DENY"},
   };
-  for (const auto& c : cases) {
+  return cases;
+}
+
+TEST_F(PermissionChain, DecidesByFirstLevelWithARow) {
+  for (const auto& c : chain_cases()) {
     clear_rows(pool());
     for (const auto& g : c.grants) insert(pool(), g);
     testing::CaptureLog log;
@@ -236,6 +243,53 @@ TEST_F(RouteGuard, AllowedCallerReachesHandlerWithMarketScope) {
   pool().query("UPDATE mk_sys_role_department_permissions SET allowed = false WHERE role_id = $1",
                {db::Param::i64(kRole)});
   EXPECT_EQ(run("GET", kTemplate, caller()).body, "forbidden\n");
+}
+
+TEST_F(RouteGuard, RouteDeletedAtRunTimeRefusesTheNextRequest) {
+  insert(pool(), {Grant::Role, "", true});
+  ASSERT_TRUE(run("GET", kTemplate, caller()).reached);
+  pool().query("DELETE FROM mk_sys_routes WHERE path = $1", {db::Param::str(kTemplate)});
+  testing::CaptureLog log;
+  auto out = run("GET", kTemplate, caller());
+  EXPECT_FALSE(out.reached);
+  EXPECT_EQ(out.status, 403);
+  EXPECT_EQ(out.body, "route permission not found\n");
+  EXPECT_TRUE(log.has_err("❌ AUTHZ: route not registered: GET /api/idt-guard/{id}"));
+  EXPECT_FALSE(log.has_err("🔐 PERM CHECK"));
+}
+
+// The route row and the chain's levels read in one statement decide, and
+// log, exactly as the levels read one by one.
+TEST_F(RouteGuard, OneStatementDecidesAndLogsAsTheChain) {
+  for (const auto& c : chain_cases()) {
+    clear_rows(pool());
+    for (const auto& g : c.grants) insert(pool(), g);
+    PermissionRepository repo(pool());
+
+    testing::CaptureLog chain_log;
+    bool chain = repo.ResolvePermissionChain(kUser, c.role, c.depts, kModule, kAction);
+    auto chain_lines = chain_log.err();
+
+    testing::CaptureLog one_log;
+    auto route = repo.ReadRouteWithChain(kTemplate, "GET", kUser, c.role, c.depts);
+    ASSERT_TRUE(route.has_value()) << c.name;
+    EXPECT_EQ(route->Module, kModule);
+    EXPECT_EQ(route->Action, kAction);
+    bool one = repo.ResolvePermissionChain(*route, kUser, c.role, c.depts);
+    EXPECT_EQ(one, chain) << c.name;
+    EXPECT_EQ(one, c.want) << c.name;
+    EXPECT_EQ(one_log.err(), chain_lines) << c.name;
+
+    // And through the guard, with the same answers.
+    auto who = caller();
+    auto claims = std::make_shared<auth::Claims>(*who);
+    claims->RoleID = c.role;
+    claims->DepartmentCodes = c.depts;
+    auto out = run("GET", kTemplate, claims);
+    EXPECT_EQ(out.reached, c.want) << c.name;
+    if (!c.want) EXPECT_EQ(out.body, "forbidden\n") << c.name;
+  }
+  EXPECT_FALSE(PermissionRepository(pool()).ReadRouteWithChain(kTemplate, "POST", kUser, kRole, {}).has_value());
 }
 
 }  // namespace

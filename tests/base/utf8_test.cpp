@@ -16,7 +16,10 @@ TEST(Utf8, RoundTripsThroughUtf16AndReplacesMalformedBytes) {
       {"cut \xE2\x82", "cut \xEF\xBF\xBD\xEF\xBF\xBD"},
       {"overlong \xC0\xAF", "overlong \xEF\xBF\xBD\xEF\xBF\xBD"},
   };
-  for (const auto& c : cases) EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(c.in)), c.back) << c.in;
+  for (const auto& c : cases) {
+    EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(c.in)), c.back) << c.in;
+    EXPECT_EQ(valid_utf8(c.in), c.back) << c.in;
+  }
   EXPECT_EQ(utf8_to_utf16("🔥").size(), 2u);
   EXPECT_EQ(utf16_to_utf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
