@@ -4,7 +4,9 @@
 #include "authz/piyasa_scope.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
+#include "documents/order_list_excel.h"
 #include "orders/order_handlers.h"
+#include "orders/order_list_handlers.h"
 #include "users/login_handler.h"
 #include "users/refresh_handler.h"
 
@@ -58,10 +60,10 @@ const std::array kRoutes = {
     RouteRow{"/api/order/create", "POST", "order", "insert", "CreateOrderHandler", nullptr},
     RouteRow{"/api/order/update", "POST", "order", "update", "UpdateOrderHandler", nullptr},
     RouteRow{"/api/order/get/{id}", "GET", "order", "view", "GetOrderByIDHandler", orders::GetOrderByIDHandler},
-    RouteRow{"/api/orders/list", "GET", "order", "view", "OrderListRoute", nullptr},
-    RouteRow{"/api/orders/close-ready", "GET", "order", "update", "OrderCloseReadyListRoute", nullptr},
-    RouteRow{"/api/orders/bulk-close", "POST", "order", "update", "OrderBulkCloseRoute", nullptr},
-    RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", nullptr},
+    RouteRow{"/api/orders/list", "GET", "order", "view", "OrderListRoute", orders::OrderListRoute},
+    RouteRow{"/api/orders/close-ready", "GET", "order", "update", "OrderCloseReadyListRoute", orders::OrderCloseReadyListRoute},
+    RouteRow{"/api/orders/bulk-close", "POST", "order", "update", "OrderBulkCloseRoute", orders::OrderBulkCloseRoute},
+    RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", documents::OrderListExcelRoute},
     RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", orders::OrderExistsHandler},
     RouteRow{"/api/order/validate", "POST", "order", "insert", "ValidateOrderHandler", nullptr},
     RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", nullptr},

@@ -34,8 +34,9 @@ TEST(ErpStatements, PostgresHalvesPrepareOnTheStandIn) {
   auto url = testing::env_or_empty("TEST_ERP_CONN");
   PgConnection conn(url);
   for (const auto& n : statement_names()) {
-    // The market filter is spliced in by the code; any valid condition will do here.
-    std::string sql = erp_statement(n).splice("PIYASA_FILTER", "1=1").pg;
+    // The market filter and generated parameter lists are spliced in by the
+    // code; any valid condition and the shortest list will do here.
+    std::string sql = erp_statement(n).splice("PIYASA_FILTER", "1=1").splice("ORDER_NUMBERS", "@p2", "upper($2)").pg;
     std::string name = "check_" + n;
     EXPECT_NO_THROW(conn.exec("PREPARE " + name + " AS " + sql)) << n;
     try {
