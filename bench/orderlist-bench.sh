@@ -52,15 +52,29 @@ PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $
 SERVER_PID=$!
 for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
 
-LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+# A fresh access token (they live 15 minutes; a whole run takes longer).
+login() {
+  local out
+  out=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
+    -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
+  TOKEN=$(printf '%s' "$out" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+  [ -n "$TOKEN" ] || { echo "login failed: $out" >&2; exit 1; }
+}
+login
+
+# Memory first, on the freshly started service: its peak resident size
+# after one export of the whole list is the peak of that export.
+peak() { awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$SERVER_PID/status"; }
+echo "service resident size after start: $(awk '/VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$SERVER_PID/status")"
+curl -s -o "$WORK/orders.xlsx" -w 'export of the whole list: status %{http_code}, %{size_download} bytes, %{time_total} s\n' \
+  -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR/api/orders/export"
+echo "service peak RSS during that export: $(peak)"
 
 DIRECT="$ROOT/build/bench/korvel-bench-orderlist"
 run() {
   local name=$1 path=$2 direct=$3 conns=$4
   local out rps drps non2xx
+  login
   out=$(wrk -t1 -c"$conns" -d"${SECS}s" --timeout 300s -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
   rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
   non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
@@ -80,11 +94,4 @@ for c in $CONNS_LIST; do
   run "list?search" "/api/orders/list?search=$ENC_SEARCH" search "$c"
   run "export" "/api/orders/export" export "$c"
 done
-peak() { awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$SERVER_PID/status"; }
 echo "service peak RSS over the whole run: $(peak)"
-# Writing 5 to clear_refs starts the peak over, so the next figure belongs
-# to one export of the whole list alone.
-echo 5 > "/proc/$SERVER_PID/clear_refs"
-curl -s -o "$WORK/orders.xlsx" -w 'export of the whole list: status %{http_code}, %{size_download} bytes, %{time_total} s\n' \
-  -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR/api/orders/export"
-echo "service peak RSS during that export: $(peak)"
