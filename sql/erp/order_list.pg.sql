@@ -6,44 +6,19 @@
 -- those between "--[close_ready" and "--]close_ready" only for the close-ready list
 -- (orders whose packed share has reached 100 percent).
 -- params: $1=@p1
--- The orders are chosen first (open, of the caller's markets, matching the
--- search) and only their lines are summed, rather than the lines of every
--- order ever taken. The search folds case and accents itself (lower and unaccent, after
+-- The header filters, the market test and the search sit inside the
+-- per-order totals, so only the lines of the orders listed are summed rather
+-- than those of every order ever taken; the inner join to the totals then
+-- keeps just those orders. The search folds case and accents itself (lower and unaccent, after
 -- the dotted and dotless i are replaced) where the ERP relies on its
 -- Latin1_General_CI_AI collation; ESCAPE '' keeps a backslash an ordinary
 -- character, as in T-SQL.
-WITH o AS (
-    SELECT
-        h.OrderHeaderID, h.OrderNumber, h.OrderDate, h.CurrAccCode, h.CreditableConfirmedDate,
-        h.DocCurrencyCode, h.IsCreditableConfirmed, h.Description, h.CreatedDate,
-        ca.CurrAccDescription
-    FROM dbo.trOrderHeader h
-    LEFT JOIN dbo.cdCurrAccDesc ca ON ca.CurrAccCode = h.CurrAccCode AND ca.LangCode = 'TR'
-    WHERE COALESCE(h.IsCancelOrder, false) = false
-      AND h.OrderTypeCode = 1
-      AND h.ProcessCode = 'WS'
-      AND h.IsClosed = false
-      AND EXISTS (
-          SELECT 1
-          FROM dbo.CustomerAttributesFilter f2
-          WHERE f2.CurrAccCode = h.CurrAccCode
-            AND {{PIYASA_FILTER}}
-      )
---[search
-      AND (
-          lower(unaccent(replace(replace(h.OrderNumber, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
-          OR lower(unaccent(replace(replace(h.CurrAccCode, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
-          OR lower(unaccent(replace(replace(ca.CurrAccDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
-          OR lower(unaccent(replace(replace(h.Description, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
-      )
---]search
-)
 SELECT
     upper(h.OrderHeaderID::text) AS OrderHeaderID,
     COALESCE(h.OrderNumber, '') AS OrderNumber,
     to_char(h.OrderDate, 'YYYY-MM-DD') AS OrderDate,
     COALESCE(h.CurrAccCode, '') AS CurrAccCode,
-    COALESCE(h.CurrAccDescription, '') AS CurrAccDescription,
+    COALESCE(ca.CurrAccDescription, '') AS CurrAccDescription,
     COALESCE(mt.AttributeDescription, '') AS MusteriTemsilcisi,
     COALESCE(py.AttributeDescription, '') AS Piyasa,
     to_char(h.CreditableConfirmedDate, 'YYYY-MM-DD') AS CreditableConfirmedDate,
@@ -70,7 +45,7 @@ SELECT
     COALESCE(h.IsCreditableConfirmed, false) AS IsCreditableConfirmed,
     COALESCE(h.Description, '') AS Description,
     usd.Rate AS ExchangeRateUSD
-FROM o h
+FROM dbo.trOrderHeader h
 INNER JOIN (
     SELECT
         l.OrderHeaderID,
@@ -78,13 +53,38 @@ INNER JOIN (
         SUM(CASE WHEN c.CurrencyCode = 'TRY' THEN COALESCE(c.NetAmount, 0) ELSE 0 END) AS TotalTRY,
         SUM(CASE WHEN COALESCE(l.IsClosed, false) THEN COALESCE(c.NetAmount, 0) ELSE 0 END) AS PackedAmount,
         SUM(CASE WHEN COALESCE(l.IsClosed, false) AND c.CurrencyCode = 'TRY' THEN COALESCE(c.NetAmount, 0) ELSE 0 END) AS PackedTRY
-    FROM o h2
-    INNER JOIN dbo.trOrderLine l ON l.OrderHeaderID = h2.OrderHeaderID
+    FROM dbo.trOrderLine l
+    INNER JOIN dbo.trOrderHeader h2 ON h2.OrderHeaderID = l.OrderHeaderID
     LEFT JOIN dbo.trOrderLineCurrency c
         ON c.OrderLineID = l.OrderLineID
        AND c.CurrencyCode = COALESCE(h2.DocCurrencyCode, 'TRY')
+    WHERE COALESCE(h2.IsCancelOrder, false) = false
+      AND h2.OrderTypeCode = 1
+      AND h2.ProcessCode = 'WS'
+      AND h2.IsClosed = false
+      AND EXISTS (
+          SELECT 1
+          FROM dbo.CustomerAttributesFilter f2
+          WHERE f2.CurrAccCode = h2.CurrAccCode
+            AND {{PIYASA_FILTER}}
+      )
+--[search
+      AND (
+          lower(unaccent(replace(replace(h2.OrderNumber, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          OR lower(unaccent(replace(replace(h2.CurrAccCode, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          OR lower(unaccent(replace(replace(h2.Description, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          OR EXISTS (
+              SELECT 1
+              FROM dbo.cdCurrAccDesc ca2
+              WHERE ca2.CurrAccCode = h2.CurrAccCode
+                AND ca2.LangCode = 'TR'
+                AND lower(unaccent(replace(replace(ca2.CurrAccDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          )
+      )
+--]search
     GROUP BY l.OrderHeaderID
 ) l ON l.OrderHeaderID = h.OrderHeaderID
+LEFT JOIN dbo.cdCurrAccDesc ca ON ca.CurrAccCode = h.CurrAccCode AND ca.LangCode = 'TR'
 LEFT JOIN dbo.CustomerAttributesFilter f ON f.CurrAccCode = h.CurrAccCode
 LEFT JOIN dbo.cdCurrAccAttributeDesc mt
     ON mt.CurrAccTypeCode = 3 AND mt.AttributeTypeCode = 2 AND mt.AttributeCode = f.CustomerAtt02 AND mt.LangCode = 'TR'
@@ -112,8 +112,12 @@ LEFT JOIN LATERAL (
     ORDER BY Date DESC
     LIMIT 1
 ) cur ON true
+WHERE COALESCE(h.IsCancelOrder, false) = false
+  AND h.OrderTypeCode = 1
+  AND h.ProcessCode = 'WS'
+  AND h.IsClosed = false
 --[close_ready
-WHERE COALESCE(l.TotalAmount, 0) > 0
+  AND COALESCE(l.TotalAmount, 0) > 0
   AND (COALESCE(l.PackedAmount, 0) * 100.0) / NULLIF(l.TotalAmount, 0) >= 100
 --]close_ready
 ORDER BY h.CreatedDate DESC

@@ -95,12 +95,7 @@ OrderListExcelRow ReadOrderListExcelRow(const db::Row& row) {
   o.PackedRatePct = number(row, 12);
   o.Description = text(row, 13);
   o.ExchangeRateUSD = row.opt_f64(14);
-  // Without a dollar rate the statement answers 0 for every conversion it
-  // could not make; only an order kept in dollars needs none.
-  if (!o.ExchangeRateUSD && o.DocCurrencyCode != "USD") {
-    o.TotalAmountUSD.reset();
-    o.PackedUSD.reset();
-  }
+  orders::ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;
 }
 

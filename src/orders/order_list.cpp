@@ -95,13 +95,15 @@ OrderList ReadOrderListRow(const db::Row& row) {
   o.IsCreditableConfirmed = row.boolean(kIsCreditableConfirmed);
   o.Description = text(row, kDescription);
   o.ExchangeRateUSD = row.opt_f64(kExchangeRateUSD);
-  // Without a dollar rate the statement answers 0 for every conversion it
-  // could not make; only an order kept in dollars needs none.
-  if (!o.ExchangeRateUSD && o.DocCurrencyCode != "USD") {
-    o.TotalAmountUSD.reset();
-    o.PackedUSD.reset();
-  }
+  ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;
+}
+
+void ClearUnknownDollarFigures(std::string_view currency, const std::optional<double>& usd_rate,
+                               std::optional<double>& total_usd, std::optional<double>& packed_usd) {
+  if (usd_rate || currency == "USD") return;
+  total_usd.reset();
+  packed_usd.reset();
 }
 
 std::string OrderListJson(const std::vector<OrderList>& rows) {

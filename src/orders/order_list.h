@@ -60,6 +60,12 @@ db::ResultSet GetOrderListCloseReady(const http::RequestContext& ctx, db::ErpDb&
 // read (a missing order or confirmation date).
 OrderList ReadOrderListRow(const db::Row& row);
 
+// Without a dollar rate the statements answer 0 for every conversion they
+// could not make; those figures are unknown and become absent. An order kept
+// in dollars needs no rate and keeps its figures.
+void ClearUnknownDollarFigures(std::string_view currency, const std::optional<double>& usd_rate,
+                               std::optional<double>& total_usd, std::optional<double>& packed_usd);
+
 // The rows as a JSON list ([] when empty).
 std::string OrderListJson(const std::vector<OrderList>& rows);
 
