@@ -5,52 +5,18 @@
 -- request carries that value (search, account, date); the parameters are
 -- then numbered from @p1 in the order they remain.
 -- params: $1=@p1 $2=@p2 $3=@p3
--- The orders are chosen first (open, of the caller's markets, matching the
--- filters) and only their lines are summed. The account code compares ignoring case,
+-- The header filters are repeated inside the per-order totals, so only the
+-- lines of open orders are summed. The account code compares ignoring case,
 -- as under the ERP's case-insensitive collation; ESCAPE '' keeps a backslash
 -- an ordinary character in the search, as in T-SQL.
-WITH o AS (
-    SELECT
-        h.OrderHeaderID, h.OrderNumber, h.OrderDate, h.CurrAccCode, h.DocCurrencyCode, h.Description,
-        h.CreatedDate, ca.CurrAccDescription, mt.AttributeDescription AS MusteriTemsilcisi,
-        py.AttributeDescription AS Piyasa
-    FROM dbo.trOrderHeader h
-    LEFT JOIN dbo.cdCurrAccDesc ca ON ca.CurrAccCode = h.CurrAccCode AND ca.LangCode = 'TR'
-    LEFT JOIN dbo.CustomerAttributesFilter f ON f.CurrAccCode = h.CurrAccCode
-    LEFT JOIN dbo.cdCurrAccAttributeDesc mt
-        ON mt.CurrAccTypeCode = 3 AND mt.AttributeTypeCode = 2 AND mt.AttributeCode = f.CustomerAtt02 AND mt.LangCode = 'TR'
-    LEFT JOIN dbo.cdCurrAccAttributeDesc py
-        ON py.CurrAccTypeCode = 3 AND py.AttributeTypeCode = 1 AND py.AttributeCode = f.CustomerAtt01 AND py.LangCode = 'TR'
-    WHERE COALESCE(h.IsCancelOrder, false) = false
-      AND h.OrderTypeCode = 1
-      AND h.ProcessCode = 'WS'
-      AND h.IsClosed = false
-      AND {{PIYASA_FILTER}}
---[search
-      AND (
-          lower(h.OrderNumber) LIKE lower($1) ESCAPE ''
-          OR lower(h.CurrAccCode) LIKE lower($1) ESCAPE ''
-          OR lower(ca.CurrAccDescription) LIKE lower($1) ESCAPE ''
-          OR lower(h.Description) LIKE lower($1) ESCAPE ''
-          OR lower(mt.AttributeDescription) LIKE lower($1) ESCAPE ''
-          OR lower(py.AttributeDescription) LIKE lower($1) ESCAPE ''
-      )
---]search
---[account
-      AND upper(h.CurrAccCode) = upper($2)
---]account
---[date
-      AND to_char(h.OrderDate, 'YYYY-MM-DD') = $3
---]date
-)
 SELECT
     upper(h.OrderHeaderID::text) AS OrderHeaderID,
     COALESCE(h.OrderNumber, '') AS OrderNumber,
     to_char(h.OrderDate, 'YYYY-MM-DD') AS OrderDate,
     COALESCE(h.CurrAccCode, '') AS CurrAccCode,
-    COALESCE(h.CurrAccDescription, '') AS CurrAccDescription,
-    COALESCE(h.MusteriTemsilcisi, '') AS MusteriTemsilcisi,
-    COALESCE(h.Piyasa, '') AS Piyasa,
+    COALESCE(ca.CurrAccDescription, '') AS CurrAccDescription,
+    COALESCE(mt.AttributeDescription, '') AS MusteriTemsilcisi,
+    COALESCE(py.AttributeDescription, '') AS Piyasa,
     COALESCE(h.DocCurrencyCode, 'TRY') AS DocCurrencyCode,
     COALESCE(t.TotalAmount, 0) AS TotalAmount,
     CASE
@@ -73,19 +39,29 @@ SELECT
     END AS PackedRatePct,
     COALESCE(h.Description, '') AS Description,
     usd.Rate AS ExchangeRateUSD
-FROM o h
+FROM dbo.trOrderHeader h
 LEFT JOIN (
     SELECT
         l.OrderHeaderID,
-        SUM(CASE WHEN c.CurrencyCode = o.DocCurrencyCode THEN c.NetAmount ELSE 0 END) AS TotalAmount,
+        SUM(CASE WHEN c.CurrencyCode = h.DocCurrencyCode THEN c.NetAmount ELSE 0 END) AS TotalAmount,
         SUM(CASE WHEN c.CurrencyCode = 'TRY' THEN c.NetAmount ELSE 0 END) AS TotalTRY,
-        SUM(CASE WHEN COALESCE(l.IsClosed, false) AND c.CurrencyCode = o.DocCurrencyCode THEN c.NetAmount ELSE 0 END) AS PackedAmount,
+        SUM(CASE WHEN COALESCE(l.IsClosed, false) AND c.CurrencyCode = h.DocCurrencyCode THEN c.NetAmount ELSE 0 END) AS PackedAmount,
         SUM(CASE WHEN COALESCE(l.IsClosed, false) AND c.CurrencyCode = 'TRY' THEN c.NetAmount ELSE 0 END) AS PackedTRY
-    FROM o
-    INNER JOIN dbo.trOrderLine l ON l.OrderHeaderID = o.OrderHeaderID
-    INNER JOIN dbo.trOrderLineCurrency c ON c.OrderLineID = l.OrderLineID
+    FROM dbo.trOrderLineCurrency c
+    INNER JOIN dbo.trOrderLine l ON l.OrderLineID = c.OrderLineID
+    INNER JOIN dbo.trOrderHeader h ON h.OrderHeaderID = l.OrderHeaderID
+    WHERE COALESCE(h.IsCancelOrder, false) = false
+      AND h.OrderTypeCode = 1
+      AND h.ProcessCode = 'WS'
+      AND h.IsClosed = false
     GROUP BY l.OrderHeaderID
 ) t ON t.OrderHeaderID = h.OrderHeaderID
+LEFT JOIN dbo.cdCurrAccDesc ca ON ca.CurrAccCode = h.CurrAccCode AND ca.LangCode = 'TR'
+LEFT JOIN dbo.CustomerAttributesFilter f ON f.CurrAccCode = h.CurrAccCode
+LEFT JOIN dbo.cdCurrAccAttributeDesc mt
+    ON mt.CurrAccTypeCode = 3 AND mt.AttributeTypeCode = 2 AND mt.AttributeCode = f.CustomerAtt02 AND mt.LangCode = 'TR'
+LEFT JOIN dbo.cdCurrAccAttributeDesc py
+    ON py.CurrAccTypeCode = 3 AND py.AttributeTypeCode = 1 AND py.AttributeCode = f.CustomerAtt01 AND py.LangCode = 'TR'
 LEFT JOIN LATERAL (
     SELECT Rate
     FROM dbo.AllExchangeRates
@@ -102,4 +78,25 @@ LEFT JOIN LATERAL (
     ORDER BY Date DESC
     LIMIT 1
 ) cur ON true
+WHERE COALESCE(h.IsCancelOrder, false) = false
+  AND h.OrderTypeCode = 1
+  AND h.ProcessCode = 'WS'
+  AND h.IsClosed = false
+  AND {{PIYASA_FILTER}}
+--[search
+  AND (
+      lower(h.OrderNumber) LIKE lower($1) ESCAPE ''
+      OR lower(h.CurrAccCode) LIKE lower($1) ESCAPE ''
+      OR lower(ca.CurrAccDescription) LIKE lower($1) ESCAPE ''
+      OR lower(h.Description) LIKE lower($1) ESCAPE ''
+      OR lower(mt.AttributeDescription) LIKE lower($1) ESCAPE ''
+      OR lower(py.AttributeDescription) LIKE lower($1) ESCAPE ''
+  )
+--]search
+--[account
+  AND upper(h.CurrAccCode) = upper($2)
+--]account
+--[date
+  AND to_char(h.OrderDate, 'YYYY-MM-DD') = $3
+--]date
 ORDER BY h.CreatedDate DESC
