@@ -15,6 +15,7 @@ PACKAGES=(
   poppler-utils
   python3
   python3-jsonschema
+  python3-openpyxl
 )
 
 # Node.js parses the T-SQL statements in the tests. The machine may carry its

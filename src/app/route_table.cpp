@@ -9,6 +9,7 @@
 #include "catalog/order_inventory.h"
 #include "catalog/order_price_list.h"
 #include "catalog/product_handlers.h"
+#include "documents/order_list_excel.h"
 #include "documents/order_pdf_handler.h"
 #include "finance/currency_rates.h"
 #include "finance/customer_lists.h"
@@ -17,6 +18,7 @@
 #include "finance/statements.h"
 #include "mail/test_mail_handler.h"
 #include "orders/order_handlers.h"
+#include "orders/order_list_handlers.h"
 #include "users/login_handler.h"
 #include "users/password_handlers.h"
 #include "users/refresh_handler.h"
@@ -76,10 +78,10 @@ const std::array kRoutes = {
     RouteRow{"/api/order/create", "POST", "order", "insert", "CreateOrderHandler", nullptr},
     RouteRow{"/api/order/update", "POST", "order", "update", "UpdateOrderHandler", nullptr},
     RouteRow{"/api/order/get/{id}", "GET", "order", "view", "GetOrderByIDHandler", orders::GetOrderByIDHandler},
-    RouteRow{"/api/orders/list", "GET", "order", "view", "OrderListRoute", nullptr},
-    RouteRow{"/api/orders/close-ready", "GET", "order", "update", "OrderCloseReadyListRoute", nullptr},
-    RouteRow{"/api/orders/bulk-close", "POST", "order", "update", "OrderBulkCloseRoute", nullptr},
-    RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", nullptr},
+    RouteRow{"/api/orders/list", "GET", "order", "view", "OrderListRoute", orders::OrderListRoute},
+    RouteRow{"/api/orders/close-ready", "GET", "order", "update", "OrderCloseReadyListRoute", orders::OrderCloseReadyListRoute},
+    RouteRow{"/api/orders/bulk-close", "POST", "order", "update", "OrderBulkCloseRoute", orders::OrderBulkCloseRoute},
+    RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", documents::OrderListExcelRoute},
     RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", orders::OrderExistsHandler},
     RouteRow{"/api/order/validate", "POST", "order", "insert", "ValidateOrderHandler", nullptr},
     RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", documents::OrderPDFHandler},

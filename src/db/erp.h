@@ -26,6 +26,17 @@ struct ErpStatement {
   std::string pg;
 
   ErpStatement splice(std::string_view placeholder, std::string_view fragment) const;
+  // The same with a fragment of each dialect, for texts that differ between
+  // them (such as a generated list of parameters).
+  ErpStatement splice(std::string_view placeholder, std::string_view mssql_fragment,
+                      std::string_view pg_fragment) const;
+
+  // The statement without one of its optional clauses: the lines from a
+  // line "--[clause" to a line "--]clause" are left out, and the parameters
+  // that remain are renumbered @p1, @p2, ... ($1, $2, ...) in the order they
+  // first appear outside comments. A statement with optional clauses
+  // therefore numbers its parameters in that order.
+  ErpStatement without_clause(std::string_view clause) const;
 };
 
 // Looks a statement pair up by name; throws DbError when either half is missing.

@@ -34,13 +34,15 @@ TEST(ErpStatements, PostgresHalvesPrepareOnTheStandIn) {
   auto url = testing::env_or_empty("TEST_ERP_CONN");
   PgConnection conn(url);
   for (const auto& n : statement_names()) {
-    // The market filter, account scope and kind lists are spliced in by the
-    // code; any valid condition (or the empty list '') will do here.
+    // The market filter, account scope, kind lists and generated parameter
+    // lists are spliced in by the code; any valid condition, the empty list
+    // '' or the shortest list of parameters will do here.
     std::string sql = erp_statement(n)
                           .splice("PIYASA_FILTER", "1=1")
                           .splice("ACCOUNT_SCOPE", "1=1")
                           .splice("ALL_KINDS", "1=1")
                           .splice("PARISLEMLER", "''")
+                          .splice("ORDER_NUMBERS", "@p2", "upper($2)")
                           .pg;
     std::string name = "check_" + n;
     EXPECT_NO_THROW(conn.exec("PREPARE " + name + " AS " + sql)) << n;

@@ -19,14 +19,18 @@ const root = resolve(here, '..', '..', '..');
 const dir = resolve(process.argv[2] ?? join(root, 'sql', 'erp'));
 
 // Text the service splices into some statements before sending them; the
-// files mark the spot with a placeholder. For parsing it becomes a neutral
-// condition, or for a list of parameters the empty-text literal.
+// files mark the spot with a placeholder. For the checks it becomes a
+// neutral condition, the empty-text literal for a list of values, or the
+// shortest generated list of parameters: [placeholder, T-SQL text, PostgreSQL text].
 const SPLICES = [
-  ['{{PIYASA_FILTER}}', '1=1'],
-  ['{{ACCOUNT_SCOPE}}', '1=1'],
-  ['{{ALL_KINDS}}', '1=1'],
-  ['{{PARISLEMLER}}', "''"],
+  ['{{PIYASA_FILTER}}', '1=1', '1=1'],
+  ['{{ACCOUNT_SCOPE}}', '1=1', '1=1'],
+  ['{{ALL_KINDS}}', '1=1', '1=1'],
+  ['{{PARISLEMLER}}', "''", "''"],
+  ['{{ORDER_NUMBERS}}', '@p2', 'upper($2)'],
 ];
+const splice = (text, dialect) =>
+  SPLICES.reduce((t, [mark, tsql, pg]) => t.split(mark).join(dialect === 'pg' ? pg : tsql), text);
 
 // The parser does not know NEXT VALUE FOR (drawing a sequence value, used by
 // the order-number statement). Each occurrence is replaced by a constant
@@ -111,8 +115,7 @@ for (const f of files) {
     if (!pgNames.has(name)) {
       problem = `no ${name}.pg.sql beside it`;
     } else {
-      let sql = text;
-      for (const [mark, value] of SPLICES) sql = sql.split(mark).join(value);
+      let sql = splice(text, 'tsql');
       if (SEQUENCE_DRAW.test(sql)) {
         sql = sql.replace(SEQUENCE_DRAW, '1');
         note = ' (NEXT VALUE FOR replaced by a constant)';
@@ -124,7 +127,7 @@ for (const f of files) {
       } catch (e) {
         problem = String(e.message ?? e).split('\n')[0];
       }
-      if (!problem) problem = checkPair(text, readFileSync(join(dir, `${name}.pg.sql`), 'utf8'));
+      if (!problem) problem = checkPair(splice(text, 'tsql'), splice(readFileSync(join(dir, `${name}.pg.sql`), 'utf8'), 'pg'));
     }
   } else if (!mssqlNames.has(name)) {
     problem = `no ${name}.mssql.sql beside it`;

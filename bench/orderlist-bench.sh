@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Measures GET /api/orders/list (with and without a search) and
+# GET /api/orders/export on a scaled ERP stand-in with wrk, then the same
+# statement run directly on the ERP pool (bench/direct_order_list.cpp) at the
+# same concurrency, and prints both figures and their ratio; then the
+# statement's own time, and the service's peak resident memory after the
+# exports of the whole list.
+#
+#   bench/orderlist-bench.sh [SCALE] ["CONNECTIONS..."] [SECONDS] [SEARCH]
+# SCALE 1000 gives about 100,000 orders. BENCH_PG_READY=1 uses the
+# databases already loaded on BENCH_PG_PORT instead of loading them.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export REPO_ROOT=$ROOT
+source "$ROOT/scripts/lib/pg.sh"
+source "$ROOT/scripts/lib/build.sh"
+
+SCALE=${1:-1000}
+CONNS_LIST=${2:-1 8}
+SECS=${3:-30}
+SEARCH=${4:-sezon}
+PORT=${BENCH_PG_PORT:-55470}
+HTTP_PORT=${BENCH_HTTP_PORT:-18080}
+DIR=/tmp/korvel-bench-pg-$PORT
+WORK=$(mktemp -d)
+
+install_and_build "$ROOT"
+
+cleanup() {
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "${BENCH_PG_READY:-}" ] || pg_stop "$DIR"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+if [ -z "${BENCH_PG_READY:-}" ]; then
+  pg_stop "$DIR"
+  pg_start "$DIR" "$PORT"
+  echo "loading demo data at scale $SCALE..."
+  pg_load "$PORT" "$SCALE"
+fi
+
+export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
+export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
+export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
+export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+
+# An administrator: the list and the export of every market, the largest answers.
+USER=${BENCH_USER:-admin}
+PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
+
+(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
+SERVER_PID=$!
+for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
+
+# A fresh access token (they live 15 minutes; a whole run takes longer).
+login() {
+  local out
+  out=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
+    -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
+  TOKEN=$(printf '%s' "$out" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+  [ -n "$TOKEN" ] || { echo "login failed: $out" >&2; exit 1; }
+}
+login
+
+# Memory first, on the freshly started service: its peak resident size
+# after one export of the whole list is the peak of that export.
+peak() { awk '/VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$SERVER_PID/status"; }
+echo "service resident size after start: $(awk '/VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$SERVER_PID/status")"
+curl -s -o "$WORK/orders.xlsx" -w 'export of the whole list: status %{http_code}, %{size_download} bytes, %{time_total} s\n' \
+  -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR/api/orders/export"
+echo "service peak RSS during that export: $(peak)"
+
+DIRECT="$ROOT/build/bench/korvel-bench-orderlist"
+run() {
+  local name=$1 path=$2 direct=$3 conns=$4
+  local out rps drps non2xx
+  login
+  out=$(wrk -t1 -c"$conns" -d"${SECS}s" --timeout 300s -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
+  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
+  non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
+  drps=$("$DIRECT" "$direct" "$conns" "$SECS" "$SEARCH" 2>/dev/null | sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p')
+  printf '%-14s c=%-3s service %8s req/s   direct %8s req/s   ratio %s   (non-2xx: %s)\n' "$name" "$conns" \
+    "$rps" "$drps" "$(awk -v a="$rps" -v b="$drps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')" \
+    "${non2xx:-0}"
+}
+
+ENC_SEARCH=$(printf '%s' "$SEARCH" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')
+echo "scale $SCALE, $SECS s each; user $USER; search \"$SEARCH\""
+for what in list search export; do
+  "$DIRECT" "$what" 1 5 "$SEARCH" 2>/dev/null | sed 's/^/statement alone: /'
+done
+for c in $CONNS_LIST; do
+  run "list" "/api/orders/list" list "$c"
+  run "list?search" "/api/orders/list?search=$ENC_SEARCH" search "$c"
+  run "export" "/api/orders/export" export "$c"
+done
+echo "service peak RSS over the whole run: $(peak)"

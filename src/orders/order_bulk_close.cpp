@@ -1,0 +1,77 @@
+#include "orders/order_bulk_close.h"
+
+#include "base/text_case.h"
+#include "base/utf8.h"
+#include "orders/order_list.h"
+
+#include <fmt/format.h>
+
+#include <set>
+#include <stdexcept>
+
+namespace korvel::orders {
+namespace {
+
+// The generated IN list: one placeholder per number, from the second
+// parameter on (the first is the user name). Only the count depends on the
+// request; the numbers themselves are bound.
+db::ErpStatement with_number_list(db::ErpStatement stmt, size_t count) {
+  std::string mssql, pg;
+  for (size_t i = 0; i < count; ++i) {
+    if (i) {
+      mssql += ',';
+      pg += ',';
+    }
+    mssql += fmt::format("@p{}", i + 2);
+    pg += fmt::format("upper(${})", i + 2);
+  }
+  return stmt.splice("ORDER_NUMBERS", mssql, pg);
+}
+
+}  // namespace
+
+std::vector<std::string> CleanOrderNumbers(const std::vector<std::string>& numbers) {
+  std::vector<std::string> out;
+  std::set<std::string> seen;
+  for (const auto& raw : numbers) {
+    std::string n(text::trim_space(raw));
+    if (n.empty()) continue;
+    if (seen.insert(text::to_upper(n)).second) out.push_back(std::move(n));
+  }
+  return out;
+}
+
+int64_t BulkCloseOrders(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+                        const std::vector<std::string>& numbers, std::string_view updatedBy) {
+  std::string filter = resolvePiyasaWhere(ctx, pg);
+  std::vector<std::string> clean = CleanOrderNumbers(numbers);
+  if (clean.empty()) throw std::runtime_error("order_numbers is empty");
+
+  std::string user(text::trim_space(updatedBy));
+  db::Params params{db::Param::str(user.empty() ? "SYSTEM" : user)};
+  for (const auto& n : clean) params.push_back(db::Param::str(n));
+  db::ErpStatement stmt =
+      with_number_list(db::erp_statement("order_bulk_close").splice("PIYASA_FILTER", filter), clean.size());
+
+  std::unique_ptr<db::ErpTx> tx;
+  try {
+    tx = erp.begin();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("begin tx failed: ") + e.what());
+  }
+  // The transaction rolls itself back when it is left without a commit.
+  int64_t affected = 0;
+  try {
+    affected = tx->query(stmt, params).affected;
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("bulk close update failed: ") + e.what());
+  }
+  try {
+    tx->commit();
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("commit failed: ") + e.what());
+  }
+  return affected;
+}
+
+}  // namespace korvel::orders

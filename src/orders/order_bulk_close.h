@@ -1,0 +1,31 @@
+#pragma once
+// Closing a chosen set of fully packed orders by their numbers.
+#include "db/erp.h"
+#include "http/message.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::db {
+class PgPool;
+}
+
+namespace korvel::orders {
+
+// The numbers trimmed, blank ones dropped, and repeats dropped (numbers that
+// are equal once upper-cased are one number): the first occurrence of each,
+// in request order.
+std::vector<std::string> CleanOrderNumbers(const std::vector<std::string>& numbers);
+
+// Closes, in one transaction, those of the numbered orders that are open,
+// belong to the caller's markets and are packed in full at that moment;
+// updatedBy (else "SYSTEM") is written as the header's last updater.
+// Returns how many orders were closed. Throws std::runtime_error
+// "order_numbers is empty" when no number is left after cleaning, and on any
+// failure of the market look-up or the database.
+int64_t BulkCloseOrders(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+                        const std::vector<std::string>& numbers, std::string_view updatedBy);
+
+}  // namespace korvel::orders

@@ -1,0 +1,72 @@
+#pragma once
+// The open wholesale orders of the caller's markets: the order list with
+// its optional search, and the close-ready list (orders packed in full).
+#include "db/erp.h"
+#include "db/result.h"
+#include "http/message.h"
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::db {
+class PgPool;
+}
+
+namespace korvel::orders {
+
+// One row of the list; each JSON key equals the field name. The three US
+// dollar figures are absent (null) when the ERP has no US dollar rate: the
+// rate is then unknown, and so is every amount that would need it (all but
+// those of orders kept in dollars).
+struct OrderList {
+  std::string OrderHeaderID;
+  std::string OrderNumber;
+  std::string OrderDate;
+  std::string CurrAccCode;
+  std::string CurrAccDescription;
+  std::string MusteriTemsilcisi;
+  std::string Piyasa;
+  std::string CreditableConfirmedDate;
+  bool IsCreditableConfirmed = false;
+  std::string DocCurrencyCode;
+  double TotalAmount = 0;
+  std::optional<double> TotalAmountUSD;
+  double PackedAmount = 0;
+  std::optional<double> PackedUSD;
+  double PackedRatePct = 0;
+  std::string Description;
+  std::optional<double> ExchangeRateUSD;
+};
+
+// The caller's market condition for order lists on column (by default the
+// order list's own "UPPER(f2.CustomerAtt01)"): "1=1" for an administrator,
+// "1=0" without markets, else an IN list of the upper-cased codes. Throws
+// std::runtime_error "unauthorized: claims not found" without claims and
+// "piyasa codes load error: ..." when the codes cannot be read.
+std::string resolvePiyasaWhere(const http::RequestContext& ctx, db::PgPool& pg,
+                               std::string_view column = "UPPER(f2.CustomerAtt01)");
+
+// The list statements, run; the search text is used when not empty (with
+// "%" around it, so "%" and "_" inside it act as wildcards). Throw on a
+// failed market look-up or statement.
+db::ResultSet GetOrderList(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg, std::string_view search);
+db::ResultSet GetOrderListCloseReady(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+                                     std::string_view search);
+
+// One row of either statement. Throws db::DbError for a row that cannot be
+// read (a missing order or confirmation date).
+OrderList ReadOrderListRow(const db::Row& row);
+
+// Without a dollar rate the statements answer 0 for every conversion they
+// could not make; those figures are unknown and become absent. An order kept
+// in dollars needs no rate and keeps its figures.
+void ClearUnknownDollarFigures(std::string_view currency, const std::optional<double>& usd_rate,
+                               std::optional<double>& total_usd, std::optional<double>& packed_usd);
+
+// The rows as a JSON list ([] when empty).
+std::string OrderListJson(const std::vector<OrderList>& rows);
+
+}  // namespace korvel::orders
