@@ -90,6 +90,10 @@ const Probe kProbes[] = {
     {"GET", std::string("/api/order/get/") + kDemoOrder, "", 200},
     {"GET", std::string("/api/order/get/") + kUnknownOrder, "", 404},
     {"GET", std::string("/api/order/check/") + kDemoOrder, "", 200},
+    {"GET", "/api/orders/list", "", 200},
+    {"GET", "/api/orders/list?search=g%C3%B6mlek", "", 200},
+    {"GET", "/api/orders/close-ready", "", 200},
+    {"GET", "/api/orders/export", "", 200},
     // catalogue
     {"GET", "/api/products", "", 200},
     {"GET", "/api/product-detail?code=VR25Y-GML-001", "", 200},
