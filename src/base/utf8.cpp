@@ -1,5 +1,8 @@
 #include "base/utf8.h"
 
+#include <cwctype>
+#include <locale.h>
+
 namespace korvel::text {
 
 std::u32string decode_utf8(std::string_view s) {
@@ -121,6 +124,32 @@ std::string_view trim_space(std::string_view s) {
     e = start;
   }
   return s.substr(b, e - b);
+}
+
+namespace {
+
+// The built-in C.UTF-8 locale gives the plain Unicode mapping.
+locale_t unicode_locale() {
+  static locale_t loc = [] {
+    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+    return l ? l : newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
+  }();
+  return loc;
+}
+
+}  // namespace
+
+char32_t to_upper(char32_t cp) {
+  if (cp < 0x80) return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
+  locale_t loc = unicode_locale();
+  return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)) : cp;
+}
+
+std::string to_upper(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t cp : decode_utf8(s)) append_utf8(out, to_upper(cp));
+  return out;
 }
 
 }  // namespace korvel::text
