@@ -38,6 +38,9 @@ export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
 export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
 export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
 export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+# As a busy installation would run it: the application pool keeps a
+# connection per client instead of closing and reopening them.
+export POSTGRES_MAX_IDLE_CONNS=${POSTGRES_MAX_IDLE_CONNS:-32}
 
 (cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
 SERVER_PID=$!
