@@ -6,8 +6,9 @@
 # (bench/direct_writes.cpp), and prints orders/s of both and their ratio.
 #
 #   bench/write-bench.sh ["CLIENTS..."] [SECONDS] [LINES]
-# Defaults: clients "1 8 32", 15 s per run, 10 lines. Each update client
-# updates an order of its own, so clients do not wait on each other's lock.
+# Defaults: clients "1 8 32", 15 s per run, 10 lines, REPEAT=3 turns of each
+# side (medians compared). Each update client updates an order of its own,
+# so clients do not wait on each other's lock.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
@@ -17,6 +18,7 @@ source "$ROOT/scripts/lib/build.sh"
 CLIENTS_LIST=${1:-1 8 32}
 SECS=${2:-15}
 LINES=${3:-10}
+REPEAT=${REPEAT:-3}
 PORT=${BENCH_PG_PORT:-55471}
 HTTP_PORT=${BENCH_HTTP_PORT:-18081}
 DIR=/tmp/korvel-write-bench-pg-$PORT
@@ -48,10 +50,16 @@ for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; 
 
 USER=${BENCH_USER:-ayse.demir}
 PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
-LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+# Access tokens live 15 minutes, less than a whole benchmark: a fresh one
+# for every measurement.
+login() {
+  local answer
+  answer=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
+    -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
+  TOKEN=$(printf '%s' "$answer" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+  [ -n "$TOKEN" ] || { echo "login failed: $answer" >&2; exit 1; }
+}
+login
 
 # The order the create runs post: VR25Y-GML-001 in two colours and six sizes.
 python3 - "$LINES" >"$WORK/create.json" <<'PY'
@@ -108,26 +116,45 @@ function request()
 end
 LUA
 
-run() {
-  local op=$1 clients=$2 out rps non2xx drps body="$WORK/create.json"
+# One measurement of each side; ORDER_IDS are fresh orders for an update run.
+service_rate() {
+  local op=$1 clients=$2 body="$WORK/create.json"
   if [ "$op" = update ]; then
     make_orders "$clients" "http$clients"
     body="$WORK/http$clients-%d.json"
   fi
-  out=$(wrk -t"$clients" -c"$clients" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" -s "$WORK/post.lua" \
-    "http://$LISTEN_ADDR/api/order/$op" -- "$body")
-  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
-  non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
+  wrk -t"$clients" -c"$clients" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" -s "$WORK/post.lua" \
+    "http://$LISTEN_ADDR/api/order/$op" -- "$body" >"$WORK/wrk.out"
+  awk '/Non-2xx/ {print $5}' "$WORK/wrk.out" >>"$WORK/non2xx"
+  awk '/Requests\/sec/ {print $2}' "$WORK/wrk.out"
+}
+direct_rate() {
+  local op=$1 clients=$2
   ORDER_IDS=()
   [ "$op" = update ] && make_orders "$clients" "direct$clients"
-  drps=$("$ROOT/build/bench/korvel-bench-write-direct" "$op" "$clients" "$SECS" "$LINES" "${ORDER_IDS[@]}" \
-    | sed -n 's/.*: \([0-9.]*\) orders\/s.*/\1/p')
-  printf '%-7s c=%-3s service %8s orders/s   direct %8s orders/s   ratio %s   (non-2xx: %s)\n' "$op" "$clients" \
-    "$rps" "$drps" "$(awk -v a="$rps" -v b="$drps" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')" \
-    "${non2xx:-0}"
+  "$ROOT/build/bench/korvel-bench-write-direct" "$op" "$clients" "$SECS" "$LINES" "${ORDER_IDS[@]}" \
+    | sed -n 's/.*: \([0-9.]*\) orders\/s.*/\1/p'
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# The two sides take turns REPEAT times and the medians are compared, so a
+# change of load on the machine does not fall on one side only.
+run() {
+  local op=$1 clients=$2 i services=() directs=() s d
+  : >"$WORK/non2xx"
+  for i in $(seq 1 "$REPEAT"); do
+    login
+    services+=("$(service_rate "$op" "$clients")")
+    directs+=("$(direct_rate "$op" "$clients")")
+  done
+  s=$(median "${services[@]}")
+  d=$(median "${directs[@]}")
+  printf '%-7s c=%-3s service %8s orders/s   direct %8s orders/s   ratio %s   (runs: %s / %s; non-2xx: %s)\n' \
+    "$op" "$clients" "$s" "$d" "$(awk -v a="$s" -v b="$d" 'BEGIN { if (b > 0) printf "%.2f", a / b; else print "?" }')" \
+    "${services[*]}" "${directs[*]}" "$(awk '{n += $1} END {print n + 0}' "$WORK/non2xx")"
 }
 
-echo "$LINES lines per order, $SECS s per run, user $USER"
+echo "$LINES lines per order, $SECS s per run, median of $REPEAT runs, user $USER"
 for c in $CLIENTS_LIST; do
   run create "$c"
   run update "$c"
