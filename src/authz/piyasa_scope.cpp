@@ -9,8 +9,6 @@
 #include "base/utf8.h"
 
 #include <charconv>
-#include <cwctype>
-#include <locale.h>
 #include <mutex>
 #include <shared_mutex>
 #include <unordered_map>
@@ -23,28 +21,10 @@ namespace {
 std::shared_mutex g_cache_mutex;
 std::unordered_map<int64_t, std::vector<std::string>> g_cache;
 
-// Upper-casing must not depend on the process locale or on Turkish rules
-// (i -> I, not İ); the built-in C.UTF-8 locale gives the plain Unicode
-// mapping.
-locale_t unicode_locale() {
-  static locale_t loc = [] {
-    locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-    return l ? l : newlocale(LC_CTYPE_MASK, "C.utf8", static_cast<locale_t>(0));
-  }();
-  return loc;
-}
-
-
-char32_t to_upper(char32_t cp) {
-  if (cp < 0x80) return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
-  locale_t loc = unicode_locale();
-  return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)) : cp;
-}
-
 // Upper case first, then surrounding white space removed.
 std::string normalise_code(std::string_view code) {
   std::u32string cps = text::decode_utf8(code);
-  for (auto& cp : cps) cp = to_upper(cp);
+  for (auto& cp : cps) cp = text::to_upper(cp);
   size_t b = 0, e = cps.size();
   while (b < e && text::is_space(cps[b])) ++b;
   while (e > b && text::is_space(cps[e - 1])) --e;

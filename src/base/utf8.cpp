@@ -143,8 +143,7 @@ std::string_view trim_space(std::string_view s) {
 
 namespace {
 
-// The built-in C.UTF-8 locale gives the plain Unicode case mapping, not the
-// process locale's.
+// The built-in C.UTF-8 locale gives the plain Unicode mapping.
 locale_t unicode_locale() {
   static locale_t loc = [] {
     locale_t l = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
@@ -155,15 +154,16 @@ locale_t unicode_locale() {
 
 }  // namespace
 
+char32_t to_upper(char32_t cp) {
+  if (cp < 0x80) return (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
+  locale_t loc = unicode_locale();
+  return loc ? static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc)) : cp;
+}
+
 std::string to_upper(std::string_view s) {
   std::string out;
   out.reserve(s.size());
-  locale_t loc = unicode_locale();
-  for (char32_t cp : decode_utf8(s)) {
-    if (cp < 0x80) cp = (cp >= U'a' && cp <= U'z') ? cp - 32 : cp;
-    else if (loc) cp = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), loc));
-    append_utf8(out, cp);
-  }
+  for (char32_t cp : decode_utf8(s)) append_utf8(out, to_upper(cp));
   return out;
 }
 

@@ -24,8 +24,9 @@ bool is_space(char32_t cp);
 // s without surrounding white space (a view into s).
 std::string_view trim_space(std::string_view s);
 
-// s upper-cased by the plain Unicode mapping, the same on every machine
-// whatever its locale (so i becomes I and ı becomes I, not İ).
+// Upper case by the language-neutral Unicode mapping (i becomes I, not the
+// Turkish dotted capital), whatever the process locale.
+char32_t to_upper(char32_t cp);
 std::string to_upper(std::string_view s);
 
 }  // namespace korvel::text

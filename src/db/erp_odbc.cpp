@@ -295,9 +295,29 @@ class OdbcErpTx : public ErpTx {
   }
   ResultSet query(const ErpStatement& stmt, const Params& params) override {
     if (!open_) throw DbError("transaction has already been committed or rolled back");
+    used_ = true;
     return lease_->exec(stmt.mssql, params, std::chrono::seconds{0});
   }
-  void commit() override { finish(true); }
+  void commit() override {
+    if (!open_) throw DbError("transaction has already been committed or rolled back");
+    // SQL Server ends a transaction by itself on some errors (a deadlock, a
+    // doomed transaction); a COMMIT after that would commit only what ran
+    // since, or nothing, without an error. Only a transaction that is still
+    // whole may be reported as committed.
+    if (used_) {
+      bool whole = false;
+      try {
+        auto rs = lease_->exec("SELECT XACT_STATE()", {}, std::chrono::seconds{0});
+        whole = !rs.empty() && rs.rows.front().int64(0) == 1;
+      } catch (...) {
+      }
+      if (!whole) {
+        rollback();
+        throw DbError("transaction was rolled back at commit: an earlier statement failed");
+      }
+    }
+    finish(true);
+  }
   void rollback() override {
     if (open_) finish(false);
   }
@@ -316,6 +336,7 @@ class OdbcErpTx : public ErpTx {
   }
   Pool<OdbcConnection>::Lease lease_;
   bool open_ = true;
+  bool used_ = false;  // a statement ran in this transaction
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "http/reply.h"
 #include "base/json_writer.h"
 #include "orders/order_read.h"
+#include "orders/order_scope.h"
 
 namespace korvel::orders {
 
@@ -18,6 +19,13 @@ void GetOrderByIDHandler(const AppDeps& deps, http::Request& req, http::Response
     order = GetOrderByID(*deps.erp, id);
   } catch (const OrderNotFound&) {
     return http::write_error(res, 404, "Sipariş bulunamadı: " + id);
+  } catch (const std::exception& e) {
+    return http::write_error(res, 500, std::string("Veritabanı hatası: ") + e.what());
+  }
+  try {
+    // An order outside the caller's markets is not there for the caller.
+    if (!CustomerInScope(*deps.erp, MarketScopeOf(req.ctx), order.header.CurrAccCode.value))
+      return http::write_error(res, 404, "Sipariş bulunamadı: " + id);
   } catch (const std::exception& e) {
     return http::write_error(res, 500, std::string("Veritabanı hatası: ") + e.what());
   }

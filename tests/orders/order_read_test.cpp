@@ -1,6 +1,8 @@
 #include "orders/order_handlers.h"
 #include "orders/order_read.h"
 
+#include "auth/claims.h"
+
 #include "base/log.h"
 #include "base/json_reader.h"
 #include "support/test_env.h"
@@ -29,8 +31,13 @@ struct Reply {
   std::string body;
 };
 
+// As an administrator, whom no market limits (the market scope of a single
+// order is tested with the order writes).
 Reply call(RouteHandler handler, const std::string& path, const std::string& id) {
   auto req = http::make_request("GET", path + id);
+  auto claims = std::make_shared<auth::Claims>();
+  claims->RoleCode = "admin";
+  req.ctx.claims = claims;
   req.ctx.path_vars = {{"id", id}};
   http::Response res;
   handler(testing::deps(), req, res);

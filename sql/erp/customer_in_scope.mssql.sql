@@ -1,0 +1,9 @@
+-- Whether a customer's market lies in the caller's markets: the number of
+-- matching attribute rows (0 or 1).
+-- The PIYASA_FILTER placeholder below stands for the market condition spliced in as text: 1=1, 1=0 or f.CustomerAtt01 IN ('IST','ANK').
+-- params: $1=@p1
+SELECT COUNT(*)
+FROM CustomerAttributesFilter f
+WHERE f.CurrAccTypeCode = 3
+  AND f.CurrAccCode = @p1
+  AND {{PIYASA_FILTER}}

@@ -1,0 +1,202 @@
+// UpdateOrder: a stored order brought to the full list of lines the client
+// sends, in one ERP transaction.
+#include "base/log.h"
+#include "base/utf8.h"
+#include "orders/line_currency.h"
+#include "orders/order_columns.h"
+#include "orders/order_keys.h"
+#include "orders/order_params.h"
+#include "orders/order_rates.h"
+#include "orders/order_read.h"
+#include "orders/order_validation.h"
+#include "orders/order_write.h"
+
+#include <fmt/format.h>
+
+#include <map>
+#include <set>
+
+namespace korvel::orders {
+namespace {
+
+const std::string kSeparator = [] {
+  std::string s;
+  for (int i = 0; i < 38; ++i) s += "═";
+  return s;
+}();
+
+// Line ids are compared without regard to case: the ERP answers them in
+// upper case, the service generates them in lower case.
+std::string id_key(std::string_view id) { return text::to_upper(text::trim_space(id)); }
+
+struct StoredLine {
+  std::string id;  // as the database gave it
+  std::string key;
+  std::string item, color, dim1, dim2;
+};
+
+// The working sets of one call, built from the order's stored lines.
+struct StoredLines {
+  std::set<std::string> all;                  // every stored id of this order
+  std::map<std::string, StoredLine> open;     // id_key → line
+  std::set<std::string> closed;               // id_keys
+  std::map<std::string, std::string> openKeys;  // line key → id
+  std::set<std::string> closedKeys;
+};
+
+StoredLines read_stored_lines(db::ErpTx& tx, const std::string& headerID) {
+  db::ResultSet rs;
+  try {
+    rs = tx.query(db::erp_statement("order_lines_stored"), {db::Param::str(headerID)});
+  } catch (const std::exception& e) {
+    throw db::DbError(std::string("mevcut satirlar okunamadi: ") + e.what());
+  }
+  StoredLines s;
+  for (const auto& row : rs.rows) {
+    StoredLine l{row.text(0), "", row.text(2), row.text(3), row.text(4), row.text(5)};
+    l.item = std::string(text::trim_space(l.item));
+    l.color = std::string(text::trim_space(l.color));
+    l.dim1 = std::string(text::trim_space(l.dim1));
+    l.dim2 = std::string(text::trim_space(l.dim2));
+    l.key = makeComboKeyParts(l.item, l.color, l.dim1, l.dim2);
+    std::string k = id_key(l.id);
+    s.all.insert(k);
+    if (row.boolean(1)) {
+      s.closed.insert(k);
+      if (!l.key.empty()) s.closedKeys.insert(l.key);
+    } else {
+      if (!l.key.empty()) s.openKeys[l.key] = l.id;
+      s.open[k] = std::move(l);
+    }
+  }
+  return s;
+}
+
+bool is_invoiced(db::ErpTx& tx, const std::string& lineID) {
+  try {
+    auto rs = tx.query(db::erp_statement("order_line_invoiced"), {db::Param::str(lineID)});
+    return !rs.empty() && rs.rows.front().int64(0) == 1;
+  } catch (const std::exception& e) {
+    throw db::DbError(std::string("invoice line kontrol query hatasi: ") + e.what());
+  }
+}
+
+// Deletes an open line of the order with its currency rows.
+void delete_line(db::ErpTx& tx, const std::string& headerID, const std::string& lineID) {
+  tx.query(db::erp_statement("order_line_currency_delete"), {db::Param::str(lineID), db::Param::str(headerID)});
+  tx.query(db::erp_statement("order_line_delete"), {db::Param::str(headerID), db::Param::str(lineID)});
+}
+
+ValidationError line_refusal(std::string code, std::string message, const OrderDetail& line) {
+  ValidationError e(std::move(code), std::move(message));
+  e.ClientKey = Trimmed(line.ClientKey);
+  e.ItemCode = Trimmed(line.ItemCode);
+  e.ColorCode = Trimmed(line.ColorCode);
+  e.Dim1 = Trimmed(line.ItemDim1Code);
+  e.Dim2 = Trimmed(line.ItemDim2Code);
+  return e;
+}
+
+}  // namespace
+
+std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& header, std::vector<OrderDetail> lines,
+                                         const std::optional<users::User>& user, const MarketScope& scope) {
+  logging::out(kSeparator);
+  logging::out("🔍 [DEBUG] UpdateOrder çağrıldı");
+  logging::outf("🔍 HeaderID: {}", header.OrderHeaderID);
+  logging::outf("🔍 Line sayısı: {}", lines.size());
+  logging::outf("🔍 User: {} (V3: {}/{})", user ? user->Username : "", user ? user->V3Username : "",
+                user ? user->V3UserGroup : 0);
+  logging::out(kSeparator);
+
+  // A text that is no identifier names no order; the database gets the
+  // identifier in its one canonical form.
+  auto canonical = ParseUUID(header.OrderHeaderID);
+  if (!canonical) throw OrderNotFound();
+  OrderHeader h = header;
+  h.OrderHeaderID = *canonical;
+  const std::string& headerID = h.OrderHeaderID;
+
+  HeaderRate rate = OrderHeaderRate(erp, h);
+  FillLineRates(erp, h, rate, lines);
+
+  std::unique_ptr<db::ErpTx> tx;
+  try {
+    tx = erp.begin();
+  } catch (const std::exception& e) {
+    throw db::DbError(std::string("tx baslatilamadi: ") + e.what());
+  }
+  const WriteStamp stamp{buildV3AuditUser(user), LocalNow()};
+
+  // The header lock comes first: a concurrent update of the same order
+  // waits here and then reads the lines this one leaves behind.
+  auto locked = tx->query(db::erp_statement("order_header_lock"), {db::Param::str(headerID)});
+  if (locked.empty() || !CustomerInScope(*tx, scope, locked.rows.front().text(1))) throw OrderNotFound();
+
+  StoredLines stored = read_stored_lines(*tx, headerID);
+
+  tx->query(db::erp_statement("order_header_update"), HeaderUpdateParams(h, rate.rate, stamp));
+
+  const auto& lineInsert = db::erp_statement("order_line_insert");
+  const auto& lineUpdate = db::erp_statement("order_line_update");
+  std::vector<OrderLineResult> results;
+  std::set<std::string> seen;
+  for (OrderDetail& line : lines) {
+    std::string key = LineKey(line);
+    double qty = line.Qty1.valid ? line.Qty1.value : 0;
+    if (qty > 0 && !key.empty() && !seen.insert(key).second)
+      throw db::DbError(fmt::format("Duplicate satır: {}", key));
+
+    std::string lineID(text::trim_space(line.OrderLineID));
+    std::string idk = id_key(lineID);
+    if (stored.closed.contains(idk) || stored.closedKeys.contains(key)) continue;
+    if (!lineID.empty() && !stored.all.contains(idk))
+      throw line_refusal("ORDER_LINE_NOT_FOUND", fmt::format("Satır bu siparişe ait değil (OrderLineID={})", lineID),
+                         line);
+
+    if (!lineID.empty() && qty <= 0) {
+      if (is_invoiced(*tx, lineID))
+        throw line_refusal("ORDER_LINE_INVOICED", fmt::format("Faturalanmis satir silinemez (OrderLineID={})", lineID),
+                           line);
+      delete_line(*tx, headerID, lineID);
+      stored.open.erase(idk);
+      stored.openKeys.erase(key);
+      continue;
+    }
+
+    bool insert = false;
+    if (lineID.empty()) {
+      if (auto it = stored.openKeys.find(key); it != stored.openKeys.end()) {
+        lineID = it->second;
+        idk = id_key(lineID);
+      } else {
+        lineID = NewUUID();
+        insert = true;
+      }
+    }
+    if (qty > 0) ValidateItemVariant(*tx, line);
+    if (insert) tx->query(lineInsert, LineInsertParams(line, lineID, headerID, stamp));
+    else tx->query(lineUpdate, LineUpdateParams(line, lineID, headerID, stamp));
+
+    upsertLineCurrency(*tx, lineID, Trimmed(line.DocCurrencyCode), line.PriceExchangeRate.value, line.Price.value,
+                       qty, line.LDisRate1.value, 0, line.VatRate.value, line, stamp.user);
+    stored.open.erase(idk);
+    stored.openKeys.erase(key);
+    if (line.ClientKey.valid) results.push_back({line.ClientKey.value, lineID});
+  }
+
+  // Stored lines the request no longer holds: removed, unless invoiced.
+  for (const auto& [idk, l] : stored.open) {
+    if (is_invoiced(*tx, l.id)) {
+      logging::outf("[ORDER_UPDATE] skip delete invoiced line id={} item={} color={} dim1={} dim2={}", l.id, l.item,
+                    l.color, l.dim1, l.dim2);
+      continue;
+    }
+    delete_line(*tx, headerID, l.id);
+  }
+
+  tx->commit();
+  return results;
+}
+
+}  // namespace korvel::orders

@@ -1,0 +1,48 @@
+#pragma once
+// The order writers: creation of a whole order and update of a stored one,
+// each in one ERP transaction that any failure rolls back completely.
+#include "base/json_writer.h"
+#include "db/erp.h"
+#include "orders/order_records.h"
+#include "orders/order_scope.h"
+#include "users/mk_user.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvel::orders {
+
+// One answered line: the client's key exactly as sent and the stored id.
+struct OrderLineResult {
+  std::string ClientKey;    // "clientKey"
+  std::string OrderLineID;  // "orderLineID"
+};
+
+struct InsertedOrder {
+  std::string OrderHeaderID;  // new, lower-case
+  std::string OrderNumber;    // as stored
+  std::vector<OrderLineResult> Lines;
+};
+
+// Stores header and lines as a new order under a new identifier. A missing,
+// blank or "LOCAL-" order number is replaced by the next ERP number. Throws
+// ValidationError for a line whose variant does not exist, db::DbError
+// (with the step in its message) for any other failure; nothing is stored
+// then.
+InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderDetail> lines,
+                          const std::optional<users::User>& user);
+
+// Applies the full list of lines to the stored order header.OrderHeaderID:
+// updates matching lines, inserts new ones, deletes removed ones; closed
+// lines are never touched and invoiced lines never deleted. Throws
+// OrderNotFound when no such order exists within scope, ValidationError for
+// a refused line (unknown variant, invoiced line to delete, a line id of
+// another order), db::DbError otherwise; nothing is changed then.
+std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& header, std::vector<OrderDetail> lines,
+                                         const std::optional<users::User>& user, const MarketScope& scope);
+
+// {"clientKey": ..., "orderLineID": ...} objects of a result list.
+void WriteLineResults(json::Writer& w, const std::vector<OrderLineResult>& results);
+
+}  // namespace korvel::orders
