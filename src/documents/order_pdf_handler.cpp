@@ -5,7 +5,7 @@
 #include "documents/order_form_queries.h"
 #include "http/content_disposition.h"
 #include "http/reply.h"
-#include "orders/order_market_scope.h"
+#include "orders/order_scope.h"
 
 namespace korvel::documents {
 
@@ -18,8 +18,9 @@ void OrderPDFHandler(const AppDeps& deps, http::Request& req, http::Response& re
   try {
     // An order of a customer outside the caller's markets answers exactly
     // like an order that does not exist.
-    if (!orders::OrderInCallerScope(*deps.erp, req.ctx, id)) throw db::DbError("sql: no rows in result set");
     header = getOrderHeaderFromDB(*deps.erp, id);
+    if (!orders::CustomerInScope(*deps.erp, orders::MarketScopeOf(req.ctx), header.CurrAccCode))
+      throw db::DbError("sql: no rows in result set");
   } catch (const std::exception& e) {
     logging::logf("header error: {}", e.what());
     return http::write_error(res, 500, "header not found");
