@@ -1,6 +1,7 @@
 #include "app/ops_endpoints.h"
 
 #include "app/openapi_document.h"
+#include "auditlog/activity_log.h"
 #include "base/env_files.h"
 #include "base/metrics.h"
 #include "db/erp.h"
@@ -136,6 +137,34 @@ http::Handler RequestMetrics(http::Handler next) {
 }
 
 void RegisterServiceGauges(const AppDeps& deps) {
+  metrics::gauge_provider("korvel_activity_queue_depth", "Activity-log entries waiting to be written.", [] {
+    return std::vector<metrics::Sample>{{{}, static_cast<double>(auditlog::GetQueueStats().depth)}};
+  });
+  metrics::gauge_provider("korvel_activity_dropped",
+                          "Activity-log entries dropped since start because the queue was full.", [] {
+    return std::vector<metrics::Sample>{{{}, static_cast<double>(auditlog::GetQueueStats().dropped)}};
+  });
+  // The pools are read at each scrape; weak references, so a scrape never
+  // keeps a pool alive.
+  std::weak_ptr<db::PgPool> pg = deps.pg;
+  std::weak_ptr<db::ErpDb> erp = deps.erp;
+  auto pool_samples = [pg, erp](auto field) {
+    std::vector<metrics::Sample> out;
+    if (auto p = pg.lock()) out.push_back({{{"database", "postgres"}}, field(p->stats())});
+    if (auto e = erp.lock()) out.push_back({{{"database", "erp"}}, field(e->stats())});
+    return out;
+  };
+  metrics::gauge_provider("korvel_db_connections_in_use", "Pool connections lent out, by database.", [pool_samples] {
+    return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.in_use); });
+  });
+  metrics::gauge_provider("korvel_db_connections_idle", "Pool connections kept idle, by database.", [pool_samples] {
+    return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.idle); });
+  });
+  metrics::gauge_provider("korvel_db_connection_waits",
+                          "Times a caller waited because every pool connection was in use, by database.",
+                          [pool_samples] {
+                            return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.waits); });
+                          });
   metrics::gauge_provider("korvel_build_info", "The running build.", [] {
     return std::vector<metrics::Sample>{{{{"version", KORVEL_VERSION}}, 1}};
   });

@@ -22,6 +22,7 @@ struct Queue {
   size_t capacity = 0;
   bool stopping = false;
   size_t in_flight = 0;  // entries the worker has taken but not yet written
+  uint64_t dropped = 0;  // refused because the queue was full or stopping
   std::shared_ptr<db::PgPool> pool;
 };
 
@@ -248,7 +249,10 @@ void Write(ActivityLog entry) {
   bool wake = false;
   {
     std::lock_guard lock(q->mutex);
-    if (q->stopping || q->items.size() >= q->capacity) return;  // dropped, never waits
+    if (q->stopping || q->items.size() >= q->capacity) {  // dropped, never waits
+      ++q->dropped;
+      return;
+    }
     wake = q->items.empty();  // the worker sleeps only on an empty queue
     q->items.push_back(std::move(entry));
   }
@@ -293,6 +297,13 @@ std::string IntUserIDToUUID(int64_t id) {
     out.push_back(hex[digest[i] & 0xF]);
   }
   return out;
+}
+
+QueueStats GetQueueStats() {
+  Queue* q = g_queue;
+  if (!q) return {};
+  std::lock_guard lock(q->mutex);
+  return QueueStats{q->items.size(), q->dropped};
 }
 
 size_t Shutdown(std::chrono::milliseconds limit) {

@@ -58,6 +58,14 @@ void ForcePasswordChangeCompleted(const http::RequestContext& ctx, int64_t user_
 // A stable UUID-shaped text for an integer user id ("" for id <= 0).
 std::string IntUserIDToUUID(int64_t id);
 
+// For monitoring: entries waiting in the queue, and entries dropped since
+// start because it was full.
+struct QueueStats {
+  size_t depth = 0;
+  uint64_t dropped = 0;
+};
+QueueStats GetQueueStats();
+
 // Orderly stop: refuses new entries, lets the worker write what is queued
 // and waits for it at most `limit`. Returns the number of entries left
 // unwritten (0 when everything was stored).

@@ -169,6 +169,13 @@ std::string render() {
   return out;
 }
 
+ScopedTimer::ScopedTimer(std::string_view name, std::string_view help, Labels labels)
+    : name_(name), help_(help), labels_(std::move(labels)), started_(std::chrono::steady_clock::now()) {}
+
+ScopedTimer::~ScopedTimer() {
+  observe(name_, help_, labels_, std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count());
+}
+
 void reset_for_tests() {
   auto& r = registry();
   std::lock_guard lock(r.mu);

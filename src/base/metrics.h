@@ -11,6 +11,7 @@
 // written in the order given; the same name must always get the same label
 // names. Everything is guarded by one mutex: updates are a map look-up and
 // an addition, far below the cost of the requests they describe.
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,24 @@ void observe(std::string_view name, std::string_view help, const Labels& labels,
 // A gauge whose samples are read when /metrics is rendered (pool sizes,
 // queue depth). Registering a name again replaces its provider.
 void gauge_provider(std::string_view name, std::string_view help, std::function<std::vector<Sample>()> read);
+
+// Observes the time from its construction to its end into a histogram.
+class ScopedTimer {
+ public:
+  ScopedTimer(std::string_view name, std::string_view help, Labels labels);
+  ~ScopedTimer();
+  ScopedTimer(const ScopedTimer&) = delete;
+  ScopedTimer& operator=(const ScopedTimer&) = delete;
+
+ private:
+  std::string name_, help_;
+  Labels labels_;
+  std::chrono::steady_clock::time_point started_;
+};
+
+// The document renderers' common timer.
+inline constexpr std::string_view kRenderSeconds = "korvel_document_render_seconds";
+inline constexpr std::string_view kRenderHelp = "Time to render a PDF or workbook, by document.";
 
 // The exposition text of every metric.
 std::string render();

@@ -65,6 +65,8 @@ class ErpDb {
   virtual ResultSet query(const ErpStatement& stmt, const Params& params,
                           std::chrono::seconds timeout = std::chrono::seconds{0}) = 0;
   virtual std::unique_ptr<ErpTx> begin() = 0;
+  // The connection pool behind the adapter, for monitoring.
+  virtual PoolStats stats() { return {}; }
 };
 
 // The ERP pool: no limit on open connections and no lifetime limits; up to

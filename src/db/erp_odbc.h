@@ -30,6 +30,7 @@ class OdbcErpDb : public ErpDb {
   void ping() override;
   ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;
   std::unique_ptr<ErpTx> begin() override;
+  PoolStats stats() override { return pool_->stats(); }
 
  private:
   std::string connection_string_;

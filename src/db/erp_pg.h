@@ -12,6 +12,7 @@ class PgErpDb : public ErpDb {
   void ping() override;
   ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;
   std::unique_ptr<ErpTx> begin() override;
+  PoolStats stats() override { return pool_->stats(); }
 
  private:
   std::shared_ptr<PgPool> pool_;

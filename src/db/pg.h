@@ -63,6 +63,7 @@ class PgPool {
   ResultSet query(std::string_view sql, const Params& params = {});
   PgTx begin() { return PgTx(*this); }
   Pool<PgConnection>::Lease acquire() { return pool_.acquire(); }
+  PoolStats stats() { return pool_.stats(); }
   template <typename Run>
   auto run_retrying_lost_connection(Run&& run) {
     return pool_.run_retrying_lost_connection(std::forward<Run>(run));

@@ -3,6 +3,7 @@
 // max_open connections (0: no limit), at most max_idle kept idle, and idle
 // connections retired after max_idle_time or once older than max_lifetime.
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -12,6 +13,12 @@
 #include "db/result.h"
 
 namespace korvel::db {
+
+struct PoolStats {
+  int in_use = 0;
+  int idle = 0;
+  uint64_t waits = 0;  // since start
+};
 
 struct PoolOptions {
   int max_open = 0;
@@ -91,6 +98,14 @@ class Pool {
     return open_;
   }
 
+  // For monitoring: connections lent out, kept idle, and how often a
+  // caller had to wait because every connection was in use.
+  PoolStats stats() {
+    std::lock_guard lock(mutex_);
+    int idle = static_cast<int>(idle_.size());
+    return PoolStats{open_ - idle, idle, waits_};
+  }
+
  private:
   Lease acquire(bool reuse_idle) {
     std::unique_lock lock(mutex_);
@@ -115,6 +130,7 @@ class Pool {
       }
       // A request that waits this long would rather fail than hang: every
       // connection is busy, or a caller holds one while asking for another.
+      ++waits_;
       if (available_.wait_for(lock, options_.max_wait) == std::cv_status::timeout)
         throw DbError("all database connections are busy");
     }
@@ -156,6 +172,7 @@ class Pool {
   std::condition_variable available_;
   std::deque<Idle> idle_;
   int open_ = 0;
+  uint64_t waits_ = 0;
 };
 
 }  // namespace korvel::db

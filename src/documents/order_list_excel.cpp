@@ -1,6 +1,7 @@
 #include "documents/order_list_excel.h"
 
 #include "base/log.h"
+#include "base/metrics.h"
 #include "documents/xlsx_memory.h"
 #include "http/reply.h"
 #include "orders/order_list.h"
@@ -100,6 +101,7 @@ OrderListExcelRow ReadOrderListExcelRow(const db::Row& row) {
 }
 
 std::string OrderListWorkbook(const std::vector<OrderListExcelRow>& rows) {
+  metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "order_list_xlsx"}});
   MemoryFile file;
   // Rows go to a temporary file as they are written instead of staying in
   // memory until the end; they are written strictly in order.

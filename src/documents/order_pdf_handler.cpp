@@ -1,6 +1,7 @@
 #include "documents/order_pdf_handler.h"
 
 #include "base/log.h"
+#include "base/metrics.h"
 #include "documents/order_form_layout.h"
 #include "documents/order_form_queries.h"
 #include "http/content_disposition.h"
@@ -38,6 +39,7 @@ void OrderPDFHandler(const AppDeps& deps, http::Request& req, http::Response& re
   std::string pdf;
   try {
     {
+      metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "order_form"}});
       PdfDocument doc = newOrderPdf();
       renderOrderGrid(doc, header, normalizeOrderLinesForPdf(lines), vat.hasVat, vat.vatRate);
       pdf = doc.output();

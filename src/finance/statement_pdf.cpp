@@ -2,6 +2,7 @@
 
 #include "auth/claims.h"
 #include "base/log.h"
+#include "base/metrics.h"
 #include "base/utf8.h"
 #include "documents/currency_format.h"
 #include "http/duration_text.h"
@@ -99,6 +100,7 @@ std::vector<std::string> DetailCells(const StatementDetail& d) {
 }  // namespace
 
 std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) {
+  metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "statement"}});
   const auto& rows = *in.rows;
   auto groups = GroupByCurrency(rows);
   auto mainW = normalizeWidths(mainWbase(), kUsableWidth);

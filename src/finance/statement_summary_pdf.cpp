@@ -2,6 +2,7 @@
 
 #include "auth/claims.h"
 #include "base/log.h"
+#include "base/metrics.h"
 #include "base/utf8.h"
 #include "finance/statement_pdf_queries.h"
 #include "http/duration_text.h"
@@ -58,6 +59,7 @@ void hDrawMainDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, c
 std::string RenderStatementSummaryPdf(const std::string& accountCode, const std::string& startDate,
                                       const std::string& endDate, const std::vector<StatementHeader>& rows,
                                       const Files& files) {
+  metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "statement_summary"}});
   auto groups = GroupByCurrency(rows);
   PdfDocument pdf = NewStatementDocument();
   pdf.set_title("Cari Hesap Raporu");

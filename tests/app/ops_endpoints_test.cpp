@@ -152,6 +152,24 @@ TEST(Metrics, RequestsAreCountedByTemplateNotByPath) {
             std::string::npos);
 }
 
+TEST(Metrics, ServiceGaugesReadThePoolsTheActivityQueueAndTheBuild) {
+  KORVEL_REQUIRE_APP_DB();
+  KORVEL_REQUIRE_ERP_DB();
+  metrics::reset_for_tests();
+  RegisterServiceGauges(testing::deps());
+  testing::app_db()->query("SELECT 1");  // at least one idle connection in each pool
+  testing::erp_db()->query(db::ErpStatement{"t", "SELECT 1", "SELECT 1"}, {});
+  { metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "t"}}); }
+  std::string text = metrics::render();
+  metrics::reset_for_tests();
+  for (const char* want : {"korvel_db_connections_in_use{database=\"postgres\"} ",
+                           "korvel_db_connections_idle{database=\"erp\"} ", "korvel_db_connection_waits{database=",
+                           "korvel_activity_queue_depth ", "korvel_activity_dropped ", "korvel_build_info{version=\"",
+                           "korvel_document_render_seconds_count{document=\"t\"} 1\n"})
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
+  EXPECT_EQ(text.find("korvel_db_connections_idle{database=\"postgres\"} 0\n"), std::string::npos) << text;
+}
+
 // The API description covers exactly the route table: same paths, methods
 // and permissions, and it is served byte for byte.
 TEST(OpenApi, DescribesEveryRouteOfTheRouteTable) {
