@@ -12,6 +12,8 @@ PACKAGES=(
   libxlsxwriter-dev libcairo2-dev libfreetype-dev fonts-dejavu-core
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   curl wrk openssl
+  clang
+  libclang-rt-14-dev
 )
 
 # Node.js parses the T-SQL statements in the tests. The machine may carry its
