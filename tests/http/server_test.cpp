@@ -164,6 +164,11 @@ TEST_F(ServerTest, ConnectionsPastTheCapWaitForOneToClose) {
 // the server must neither spin on the failing accept nor log every attempt,
 // and must serve the client once a descriptor is free again.
 TEST_F(ServerTest, RunningOutOfDescriptorsPausesAcceptingAndRecovers) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers probe memory through a pipe; with no descriptor left
+  // they report sound objects as bad. The normal build runs this test.
+  GTEST_SKIP() << "needs descriptors the sanitizers would take";
+#endif
   start({});
   asio::io_context io;
   auto warm = connect(io);
