@@ -16,6 +16,8 @@ PACKAGES=(
   python3
   python3-jsonschema
   python3-openpyxl
+  clang
+  libclang-rt-14-dev
 )
 
 # Node.js parses the T-SQL statements in the tests. The machine may carry its

@@ -2,6 +2,8 @@
 # Installs what is missing, builds, starts throwaway databases and runs
 # every test: the C++ unit and integration tests and the check that every
 # ERP statement pair is complete and its T-SQL half parses.
+#   KORVEL_SANITIZE=1 scripts/test.sh  builds into build-asan/ with
+#   AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
@@ -9,7 +11,18 @@ source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
 
-install_and_build "$ROOT"
+BUILD=build
+if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
+  BUILD=build-asan
+  # A finding fails the test that hit it; leaks of the libraries' own
+  # process-lifetime state are not findings.
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0:strict_string_checks=1}
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/tests/sanitizer/lsan.supp:print_suppressions=0}
+  export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+  install_and_build "$ROOT" "$BUILD" -DKORVEL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+else
+  install_and_build "$ROOT" "$BUILD"
+fi
 provide_fonts "$ROOT"
 
 PORT=${TEST_PG_PORT:-55433}
@@ -25,5 +38,5 @@ export TEST_PG_ADMIN_CONN="host=127.0.0.1 port=$PORT user=postgres dbname=postgr
 
 status=0
 (cd "$ROOT/tests/erp/tsql-parse" && { [ -d node_modules ] || npm ci --no-audit --no-fund --silent; } && node check.mjs) || status=1
-(cd "$ROOT/build" && ctest --output-on-failure) || status=1
+(cd "$ROOT/$BUILD" && ctest --output-on-failure) || status=1
 exit $status

@@ -167,6 +167,13 @@ void serve_file(const http::Request& req, http::Response& res, const fs::path& f
 }
 
 void spaIndex(http::Request& req, http::Response& res) {
+  // A decoded NUL is no part of any file name; the operating system would
+  // end the name there ("app.js%00.html" would open app.js and answer it
+  // under the type of ".html").
+  if (req.path.find('\0') != std::string::npos) {
+    http::write_error(res, 404, "404 page not found");
+    return;
+  }
   fs::path root = uiRootDir();
   std::error_code ec;
   if (req.path == "/logo.png" && fs::exists("./logo.png", ec)) {

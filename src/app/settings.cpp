@@ -27,6 +27,7 @@ http::ServerOptions server_options_from_env() {
   o.read_timeout = std::chrono::seconds(base::env_positive("HTTP_READ_TIMEOUT_SECONDS", 60));
   o.write_timeout = std::chrono::seconds(base::env_positive("HTTP_WRITE_TIMEOUT_SECONDS", 120));
   o.worker_threads = static_cast<size_t>(base::env_positive("HTTP_WORKER_THREADS", 32));
+  o.max_connections = static_cast<size_t>(base::env_positive("HTTP_MAX_CONNECTIONS", 4096));
   return o;
 }
 

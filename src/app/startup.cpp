@@ -9,6 +9,8 @@
 #include "auditlog/activity_log.h"
 #include "auditlog/request_logger.h"
 #include "auth/bearer.h"
+#include "auth/login_throttle.h"
+#include "auth/password_lane.h"
 #include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -22,6 +24,9 @@
 
 namespace korvel::app {
 namespace {
+
+// Database connections of both pools, log and served files, with room to spare.
+constexpr uint64_t kDescriptorsBesideConnections = 256;
 
 [[noreturn]] void fatal(const std::string& line) {
   logging::line(line);
@@ -116,6 +121,9 @@ int run_service() {
     logging::logf("❌ Admin dept seed failed: {}", e.what());
   }
 
+  deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
+  deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options_from_env());
+
   auditlog::Init(deps.pg, 1000);
   logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
 
@@ -146,6 +154,13 @@ int run_service() {
   pipeline = auth::GlobalAuthMiddleware(std::move(pipeline));
   pipeline = http::enableCORS()(std::move(pipeline));
   pipeline = OpsEndpoints(deps, std::move(pipeline));
+
+  // Every connection holds a descriptor, and so do the database pools and
+  // the files being served; the cap must leave room for those.
+  uint64_t open_files = http::raise_open_file_limit();
+  if (open_files < options.max_connections + kDescriptorsBesideConnections)
+    logging::logf("⚠️ open-file limit {} is low for HTTP_MAX_CONNECTIONS={}; raise the hard limit (ulimit -Hn)",
+                  open_files, options.max_connections);
 
   logging::logf("✅ Server çalışıyor: http://localhost:{}", options.port);
   http::Server server(options, pipeline);

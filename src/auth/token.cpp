@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 namespace korvel::auth {
 namespace {
@@ -27,6 +28,15 @@ std::optional<double> numeric_date(const boost::json::object& obj, std::string_v
   auto* v = json::find(obj, key);
   if (!v || v->is_null()) return std::nullopt;
   return json::to_double(*v, key);
+}
+
+// Whole seconds of a NumericDate; a date beyond the range of int64 (only a
+// token we signed ourselves can carry one) is held at the range's end.
+int64_t whole_seconds(double d) {
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (d >= kLimit) return std::numeric_limits<int64_t>::max();
+  if (d < -kLimit) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(std::floor(d));
 }
 
 Claims decode_claims(const boost::json::object& o) {
@@ -50,9 +60,9 @@ Claims decode_claims(const boost::json::object& o) {
     if (v->is_string()) c.Audience = {std::string(v->get_string())};
     else json::read(o, "aud", c.Audience);
   }
-  if (auto d = numeric_date(o, "exp")) c.ExpiresAt = static_cast<int64_t>(std::floor(*d));
-  if (auto d = numeric_date(o, "nbf")) c.NotBefore = static_cast<int64_t>(std::floor(*d));
-  if (auto d = numeric_date(o, "iat")) c.IssuedAt = static_cast<int64_t>(std::floor(*d));
+  if (auto d = numeric_date(o, "exp")) c.ExpiresAt = whole_seconds(*d);
+  if (auto d = numeric_date(o, "nbf")) c.NotBefore = whole_seconds(*d);
+  if (auto d = numeric_date(o, "iat")) c.IssuedAt = whole_seconds(*d);
   json::read(o, "jti", c.ID_jti);
   return c;
 }

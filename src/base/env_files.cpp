@@ -41,12 +41,12 @@ std::string unquote(std::string_view v) {
 
 }  // namespace
 
-std::optional<std::map<std::string, std::string>> parse_env_file(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
+std::map<std::string, std::string> parse_env_text(std::string_view text) {
   std::map<std::string, std::string> values;
-  std::string raw;
-  while (std::getline(in, raw)) {
+  while (!text.empty()) {
+    auto nl = text.find('\n');
+    std::string_view raw = text.substr(0, nl);
+    text = nl == std::string_view::npos ? std::string_view{} : text.substr(nl + 1);
     std::string_view line = trim(raw);
     if (line.empty() || line.front() == '#') continue;
     if (line.starts_with("export ")) line = trim(line.substr(7));
@@ -57,6 +57,14 @@ std::optional<std::map<std::string, std::string>> parse_env_file(const std::file
     values[name] = unquote(trim(line.substr(eq + 1)));
   }
   return values;
+}
+
+std::optional<std::map<std::string, std::string>> parse_env_file(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::stringstream text;
+  text << in.rdbuf();
+  return parse_env_text(text.str());
 }
 
 bool load_env_files(const std::filesystem::path& dir) {

@@ -11,7 +11,9 @@ namespace korvel::base {
 // Parses name=value lines. Blank lines and lines starting with '#' are
 // skipped; an "export " prefix is accepted; a value in single or double
 // quotes is taken without them (double quotes understand \n, \" and \\);
-// an unquoted value ends at " #". Returns nullopt when the file cannot be read.
+// an unquoted value ends at " #".
+std::map<std::string, std::string> parse_env_text(std::string_view text);
+// parse_env_text of a file's contents; nullopt when the file cannot be read.
 std::optional<std::map<std::string, std::string>> parse_env_file(const std::filesystem::path& file);
 
 // Loads ".env" then "mail.env" from dir. A variable already set in the

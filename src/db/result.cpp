@@ -1,6 +1,7 @@
 #include "db/result.h"
 
 #include <charconv>
+#include <cmath>
 #include <fmt/format.h>
 
 namespace korvel::db {
@@ -17,7 +18,10 @@ int64_t parse_int64(std::string_view text) {
   // Numeric columns may arrive as "12.0000"; a whole value is accepted.
   double d = 0;
   auto rd = std::from_chars(text.data(), text.data() + text.size(), d);
-  if (rd.ec == std::errc() && rd.ptr == text.data() + text.size() && d == static_cast<double>(static_cast<int64_t>(d)))
+  // The range is checked first: converting a double outside it is undefined.
+  constexpr double kLimit = 9223372036854775808.0;  // 2^63
+  if (rd.ec == std::errc() && rd.ptr == text.data() + text.size() && d >= -kLimit && d < kLimit &&
+      d == std::trunc(d))
     return static_cast<int64_t>(d);
   throw DbError(fmt::format("converting \"{}\" to an integer failed", text));
 }

@@ -16,6 +16,10 @@ class ErpDb;
 namespace korvel::mail {
 class Mailer;
 }
+namespace korvel::auth {
+class PasswordLane;
+class LoginThrottle;
+}  // namespace korvel::auth
 
 namespace korvel {
 
@@ -23,6 +27,10 @@ struct AppDeps {
   std::shared_ptr<db::PgPool> pg;
   std::shared_ptr<db::ErpDb> erp;
   std::shared_ptr<mail::Mailer> mailer;  // set at start-up; null only in tests without mail
+  // Password hashing off the request workers (null: on the caller's thread).
+  std::shared_ptr<auth::PasswordLane> password_lane;
+  // Failed-login limits (null: none).
+  std::shared_ptr<auth::LoginThrottle> login_throttle;
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);

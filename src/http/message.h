@@ -2,6 +2,7 @@
 // The service's own request and response types. The HTTP server converts
 // wire messages into these, so middlewares and handlers are plain functions
 // that tests can call without a socket.
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -43,6 +44,10 @@ struct RequestContext {
   // "authz.piyasa_codes": the caller's market codes, set by the route guard
   // for callers who are not administrators.
   std::optional<std::vector<std::string>> piyasa_codes;
+  // Set by the server when the client closes its connection while the
+  // request is being handled, so that costly work nobody will read can be
+  // skipped. Null for requests that did not come from a socket.
+  std::shared_ptr<const std::atomic<bool>> client_gone;
 };
 
 struct Request {
@@ -61,6 +66,8 @@ struct Request {
   bool has_query(std::string_view name) const;
   // Value of a path variable of the matched route, empty when absent.
   std::string var(std::string_view name) const;
+  // Whether the client has already closed its connection.
+  bool client_gone() const { return ctx.client_gone && ctx.client_gone->load(std::memory_order_relaxed); }
 };
 
 struct Response {

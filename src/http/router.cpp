@@ -54,7 +54,20 @@ void Router::serve(Request& req, Response& res) const {
   std::string clean = clean_route_path(req.path);
   if (clean != req.path) {
     std::string location = escape_path(clean);
-    if (!req.raw_query.empty()) location += "?" + req.raw_query;
+    if (!req.raw_query.empty()) {
+      // The query goes back as received, except bytes no request line can
+      // carry, which are percent-encoded so that none reaches a header.
+      location += '?';
+      for (unsigned char c : req.raw_query) {
+        if (c < 0x20 || c == 0x7f) {
+          location += '%';
+          location += "0123456789ABCDEF"[c >> 4];
+          location += "0123456789ABCDEF"[c & 15];
+        } else {
+          location += static_cast<char>(c);
+        }
+      }
+    }
     res.headers.set("Location", location);
     res.status = 301;
     return;

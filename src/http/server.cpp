@@ -8,7 +8,11 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -58,9 +62,48 @@ bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bo
   return out;
 }
 
+// How a peer is written in logs and the activity log: a dual-stack
+// listener sees IPv4 clients as "::ffff:a.b.c.d", which is shown in its
+// plain IPv4 form.
+std::string peer_text(const tcp::endpoint& ep) {
+  auto addr = ep.address();
+  if (addr.is_v6() && addr.to_v6().is_v4_mapped())
+    addr = asio::ip::make_address_v4(asio::ip::v4_mapped, addr.to_v6());
+  return addr.is_v6() ? "[" + addr.to_string() + "]:" + std::to_string(ep.port())
+                      : addr.to_string() + ":" + std::to_string(ep.port());
+}
+
+// Accept failures that come from running out of a resource rather than
+// from one failed connection: the pending connection stays in the backlog,
+// so accepting again at once fails again at once.
+bool is_resource_exhaustion(const beast::error_code& ec) {
+  return ec == asio::error::no_descriptors || ec == asio::error::no_buffer_space || ec == asio::error::no_memory ||
+         ec == boost::system::error_code(ENFILE, boost::system::system_category());
+}
+
+constexpr auto kFirstAcceptPause = std::chrono::milliseconds(50);
+constexpr auto kLongestAcceptPause = std::chrono::seconds(1);
+
 }  // namespace
 
+uint64_t raise_open_file_limit() {
+  rlimit lim{};
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+  if (lim.rlim_cur < lim.rlim_max) {
+    rlimit raised = lim;
+    raised.rlim_cur = lim.rlim_max;
+    if (setrlimit(RLIMIT_NOFILE, &raised) == 0) return raised.rlim_cur;
+  }
+  return lim.rlim_cur;
+}
+
 struct Server::Impl {
+  // Declared first so that they outlive the io_context: sessions still
+  // queued there when it is destroyed report their end to these.
+  std::atomic<bool> stopping{false};
+  std::atomic<size_t> open_connections{0};
+  std::atomic<bool> accept_paused{false};  // at the connection cap
+
   ServerOptions options;
   Handler handler;
   asio::io_context io;
@@ -73,11 +116,23 @@ struct Server::Impl {
   std::condition_variable idle;
   std::condition_variable stopped_cv;
   bool stopped = false;
-  std::atomic<bool> stopping{false};
+  // Accepting after running out of descriptors: one log line per episode
+  // and a growing pause between attempts.
+  asio::steady_timer accept_pause{io};
+  std::chrono::milliseconds next_pause{kFirstAcceptPause};
+  size_t failed_accepts = 0;
+  std::chrono::steady_clock::time_point last_cap_log{};
 
   Impl(ServerOptions o, Handler h) : options(std::move(o)), handler(std::move(h)), workers(options.worker_threads) {}
 
   void accept();
+  void on_accept_failure(const beast::error_code& ec);
+  void accept_next();
+  void connection_closed() {
+    size_t left = --open_connections;
+    if (stopping || left >= options.max_connections) return;
+    if (accept_paused.exchange(false)) asio::post(acceptor.get_executor(), [this] { accept(); });
+  }
   void request_done() {
     if (--in_flight == 0) {
       std::lock_guard lock(mutex);
@@ -93,12 +148,9 @@ class Session : public std::enable_shared_from_this<Session> {
   Session(tcp::socket socket, Server::Impl* server) : stream_(std::move(socket)), server_(server) {
     beast::error_code ec;
     auto ep = stream_.socket().remote_endpoint(ec);
-    if (!ec) {
-      auto addr = ep.address();
-      remote_ = addr.is_v6() ? "[" + addr.to_string() + "]:" + std::to_string(ep.port())
-                             : addr.to_string() + ":" + std::to_string(ep.port());
-    }
+    if (!ec) remote_ = peer_text(ep);
   }
+  ~Session() { server_->connection_closed(); }
 
   void start() { read(); }
 
@@ -133,16 +185,35 @@ class Session : public std::enable_shared_from_this<Session> {
     auto req = parser_->release();
     stream_.expires_never();
     ++server_->in_flight;
-    asio::post(server_->workers, [self = shared_from_this(), req = std::move(req)]() mutable {
-      self->handle(std::move(req));
+    auto gone = std::make_shared<std::atomic<bool>>(false);
+    watch_for_close(gone);
+    asio::post(server_->workers, [self = shared_from_this(), req = std::move(req), gone]() mutable {
+      self->handle(std::move(req), std::move(gone));
     });
   }
 
-  void handle(bhttp::request<bhttp::string_body> wire) {
+  // While a handler runs nothing reads the socket; this notices when the
+  // client closes it (end of stream or a reset) and raises the request's
+  // flag. Bytes of a next, pipelined request end the watch instead: the
+  // client is still there.
+  void watch_for_close(std::shared_ptr<std::atomic<bool>> gone) {
+    watching_ = true;
+    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), gone](beast::error_code ec) {
+      if (ec) return;  // cancelled when the answer is sent
+      char byte;
+      ssize_t n = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->watch_for_close(gone);
+      self->watching_ = false;
+      if (n <= 0) gone->store(true, std::memory_order_relaxed);
+    });
+  }
+
+  void handle(bhttp::request<bhttp::string_body> wire, std::shared_ptr<std::atomic<bool>> gone) {
     bool keep_alive = wire.keep_alive() && !server_->stopping;
     bool head = wire.method() == bhttp::verb::head;
     unsigned version = wire.version();
     Request req = to_request(wire, remote_);
+    req.ctx.client_gone = std::move(gone);
     if (head) req.method = "HEAD";
     Response res;
     try {
@@ -167,6 +238,11 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void send(Response&& res, unsigned version, bool keep_alive, bool head, bool counted = false) {
+    if (watching_) {
+      watching_ = false;
+      beast::error_code ignored;
+      stream_.socket().cancel(ignored);
+    }
     auto msg = std::make_shared<bhttp::response<bhttp::string_body>>(to_wire(std::move(res), version, keep_alive, head));
     stream_.expires_after(server_->options.write_timeout);
     bhttp::async_write(stream_, *msg, [self = shared_from_this(), msg, keep_alive, counted](beast::error_code ec, size_t) {
@@ -187,21 +263,56 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Server::Impl* server_;
   std::string remote_;
+  bool watching_ = false;  // a close watch is pending (touched on the connection's strand only)
 };
 
 }  // namespace
 
 void Server::Impl::accept() {
   acceptor.async_accept(asio::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
-    if (ec) {
-      if (ec == asio::error::operation_aborted || stopping) return;
-      logging::logf("http: accept error: {}", ec.message());
-    } else {
-      socket.set_option(tcp::no_delay(true), ec);
-      std::make_shared<Session>(std::move(socket), this)->start();
+    if (ec == asio::error::operation_aborted || stopping) return;
+    if (is_resource_exhaustion(ec)) return on_accept_failure(ec);
+    if (failed_accepts > 0) {
+      logging::logf("http: accepting again after {} failed attempts", failed_accepts);
+      failed_accepts = 0;
+      next_pause = kFirstAcceptPause;
     }
+    if (ec) {
+      // One connection that failed (reset before it was accepted, say):
+      // the next one is unaffected.
+      logging::logf("http: accept error: {}", ec.message());
+      return accept();
+    }
+    socket.set_option(tcp::no_delay(true), ec);
+    ++open_connections;  // before the session can end and count itself out
+    std::make_shared<Session>(std::move(socket), this)->start();
+    accept_next();
+  });
+}
+
+void Server::Impl::on_accept_failure(const beast::error_code& ec) {
+  if (failed_accepts++ == 0)
+    logging::logf("http: accept error: {}; pausing new connections until descriptors are free", ec.message());
+  accept_pause.expires_after(next_pause);
+  next_pause = std::min<std::chrono::milliseconds>(next_pause * 2, kLongestAcceptPause);
+  accept_pause.async_wait([this](beast::error_code wait_ec) {
+    if (wait_ec || stopping) return;
     accept();
   });
+}
+
+void Server::Impl::accept_next() {
+  if (open_connections < options.max_connections) return accept();
+  // At the cap: stop accepting; the connection that closes next resumes.
+  // A connection may have closed between the count and the flag, so the
+  // count is looked at once more.
+  accept_paused = true;
+  auto now = std::chrono::steady_clock::now();
+  if (now - last_cap_log > std::chrono::minutes(1)) {
+    last_cap_log = now;
+    logging::logf("http: {} connections open (HTTP_MAX_CONNECTIONS); new ones wait", options.max_connections);
+  }
+  if (open_connections < options.max_connections && accept_paused.exchange(false)) accept();
 }
 
 Server::Server(ServerOptions options, Handler handler)
@@ -244,6 +355,7 @@ void Server::stop(std::chrono::milliseconds grace) {
   asio::post(s.io, [&s] {
     beast::error_code ec;
     s.acceptor.close(ec);
+    s.accept_pause.cancel();
   });
   {
     std::unique_lock lock(s.mutex);

@@ -21,7 +21,15 @@ struct ServerOptions {
   // kept-alive connection may wait for its next request).
   std::chrono::seconds read_timeout{60};
   std::chrono::seconds write_timeout{120};
+  // Open connections at most; further clients wait in the listen backlog
+  // until one closes.
+  size_t max_connections = 4096;
 };
+
+// Raises the soft limit of open files to the hard limit, so that the
+// connection cap rather than the operating system's default of 1024 limits
+// how many clients are served. Returns the soft limit in force afterwards.
+uint64_t raise_open_file_limit();
 
 class Server {
  public:

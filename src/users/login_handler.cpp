@@ -4,8 +4,10 @@
 #include "deps/app_deps.h"
 #include "base/log.h"
 #include "auditlog/activity_log.h"
+#include "auth/login_throttle.h"
 #include "auth/token.h"
 #include "db/pg.h"
+#include "http/duration_text.h"
 #include "http/reply.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
@@ -25,11 +27,20 @@ constexpr std::string_view kBadCredentials = "Kullanıcı adı veya parola hatal
 
 std::string trim(std::string_view s) { return std::string(text::trim_space(s)); }
 
+constexpr std::string_view kTooManyFailures = "Çok fazla başarısız giriş denemesi, lütfen daha sonra tekrar deneyin";
+
 // The application path: an active user whose bcrypt hash matches the
 // password exactly as typed.
-void login_with_hash(http::Response& res, db::PgPool& pool, MkUser user, const std::string& password) {
-  if (!user.IsActive || !BcryptMatches(trim(user.PasswordHash), password))
-    return http::write_error(res, 401, kBadCredentials);
+void login_with_hash(const AppDeps& deps, const http::Request& req, http::Response& res, MkUser user,
+                     const std::string& password) {
+  db::PgPool& pool = *deps.pg;
+  if (!user.IsActive) return http::write_error(res, 401, kBadCredentials);
+  bool matches = false;
+  std::string hash = trim(user.PasswordHash);
+  if (RunPasswordWork(deps, req, [&] { matches = BcryptMatches(hash, password); }) !=
+      auth::PasswordLane::Outcome::done)
+    return WritePasswordLaneBusy(res);
+  if (!matches) return http::write_error(res, 401, kBadCredentials);
   try {
     MkUserRepository(pool).TouchLastLogin(user.ID);
   } catch (const std::exception& e) {
@@ -38,20 +49,9 @@ void login_with_hash(http::Response& res, db::PgPool& pool, MkUser user, const s
   writeLoginResponse(res, pool, std::move(user));
 }
 
-void login(http::Request& req, http::Response& res, db::PgPool& pool) {
-  res.headers.set("Content-Type", std::string(http::kJsonUtf8));
-
-  std::string username, password;
-  try {
-    boost::json::object body = json::decode_object(req.body);
-    json::read(body, "username", username);
-    json::read(body, "password", password);
-  } catch (const json::DecodeError&) {
-    return http::write_error(res, 400, "Geçersiz JSON");
-  }
-  username = trim(username);
-  if (username.empty() || password.empty()) return http::write_error(res, 401, kBadCredentials);
-
+void login(const AppDeps& deps, const http::Request& req, http::Response& res, const std::string& username,
+           const std::string& password) {
+  db::PgPool& pool = *deps.pg;
   MkUserRepository users(pool);
   std::optional<MkUser> mk;
   try {
@@ -69,7 +69,7 @@ void login(http::Request& req, http::Response& res, db::PgPool& pool) {
   logging::logf("🔎 LOGIN DEBUG | mk_user_found={} err={} hash_len={}", mk.has_value(),
                 mk ? "<nil>" : ErrMkUserNotFound, mk ? trim(mk->PasswordHash).size() : 0);
 
-  if (mk && !trim(mk->PasswordHash).empty()) return login_with_hash(res, pool, std::move(*mk), password);
+  if (mk && !trim(mk->PasswordHash).empty()) return login_with_hash(deps, req, res, std::move(*mk), password);
 
   logging::logf("🟡 LEGACY LOGIN PATH: {}", username);
   std::optional<User> legacy;
@@ -94,12 +94,19 @@ void login(http::Request& req, http::Response& res, db::PgPool& pool) {
       return http::write_error(res, 500, "Giriş yapılamadı");
     }
     if (migrated && !trim(migrated->PasswordHash).empty())
-      return login_with_hash(res, pool, std::move(*migrated), password);
+      return login_with_hash(deps, req, res, std::move(*migrated), password);
   }
 
-  if (!CheckPasswordWithLegacy(&*legacy, password)) return http::write_error(res, 401, kBadCredentials);
-
-  auto hash = HashPassword(password);
+  // The older check may itself run bcrypt, and a match is hashed anew for
+  // mk_dfusr: both in one turn of the password lane.
+  bool matches = false;
+  std::optional<std::string> hash;
+  if (RunPasswordWork(deps, req, [&] {
+        matches = CheckPasswordWithLegacy(&*legacy, password);
+        if (matches) hash = HashPassword(password);
+      }) != auth::PasswordLane::Outcome::done)
+    return WritePasswordLaneBusy(res);
+  if (!matches) return http::write_error(res, 401, kBadCredentials);
   if (!hash) return http::write_error(res, 500, "Şifre üretilemedi");
 
   MkUser stored;
@@ -198,6 +205,37 @@ void writeLoginResponse(http::Response& res, db::PgPool& pool, MkUser user) {
   http::write_json(res, 200, std::move(w).finish());
 }
 
-void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) { login(req, res, *deps.pg); }
+void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  res.headers.set("Content-Type", std::string(http::kJsonUtf8));
+
+  std::string username, password;
+  try {
+    boost::json::object body = json::decode_object(req.body);
+    json::read(body, "username", username);
+    json::read(body, "password", password);
+  } catch (const json::DecodeError&) {
+    return http::write_error(res, 400, "Geçersiz JSON");
+  }
+  username = trim(username);
+  if (username.empty() || password.empty()) return http::write_error(res, 401, kBadCredentials);
+
+  std::string address = http::host_of(req.remote_addr);
+  auth::LoginThrottle* throttle = deps.login_throttle.get();
+  if (throttle && throttle->blocked(address, username)) {
+    res.headers.set("Retry-After", std::to_string(throttle->options().window.count()));
+    return http::write_error(res, 429, kTooManyFailures);
+  }
+  // With the hashing queue full this login could not start in time anyway;
+  // it is refused before it costs a database look-up.
+  if (deps.password_lane && deps.password_lane->saturated()) return WritePasswordLaneBusy(res);
+  // Nobody is left to read the answer.
+  if (req.client_gone()) return WritePasswordLaneBusy(res);
+
+  login(deps, req, res, username, password);
+
+  if (!throttle) return;
+  if (res.status == 401) throttle->record_failure(address, username);
+  else if (res.effective_status() == 200) throttle->record_success(address, username);
+}
 
 }  // namespace korvel::users

@@ -1,7 +1,11 @@
 #pragma once
 // Password hashing (bcrypt, cost 10) and the login's password checks.
+#include "auth/password_lane.h"
+#include "deps/app_deps.h"
+#include "http/message.h"
 #include "users/mk_user.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,5 +25,14 @@ bool BcryptMatches(std::string_view hash, std::string_view password);
 // verified by bcrypt, anything else is a plain-text password compared
 // byte for byte. No user, or an empty side, is false.
 bool CheckPasswordWithLegacy(const User* user, std::string_view typed);
+
+// Runs work that hashes passwords (the functions above) in the password
+// lane of deps, or on the calling thread when there is none. Work is
+// skipped when the request's client has already gone.
+auth::PasswordLane::Outcome RunPasswordWork(const AppDeps& deps, const http::Request& req,
+                                            std::function<void()> work);
+// The answer when password work could not run: 503 with a short text and
+// a Retry-After, so clients back off instead of piling on.
+void WritePasswordLaneBusy(http::Response& res);
 
 }  // namespace korvel::users

@@ -51,6 +51,10 @@ TEST_F(FrontendTest, ServesFilesIndexAndRefusals) {
       {"/assets/app.js/x", 500, "internal server error", "text/plain"},
       {"/../korvel-secret.txt", 200, "<!doctype html>", "text/html"},
       {"/assets/../../korvel-secret.txt", 200, "<!doctype html>", "text/html"},
+      // A NUL ends the name for the operating system: never app.js as HTML.
+      {"/assets/app.js%00.html", 404, "404 page not found", "text/plain"},
+      {"/assets/app.js%00", 404, "404 page not found", "text/plain"},
+      {"/%00", 404, "404 page not found", "text/plain"},
   };
   for (const auto& c : cases) {
     auto res = get(c.target);

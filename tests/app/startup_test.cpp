@@ -78,8 +78,8 @@ struct RunningService : ::testing::Test {
     fs::create_directories(workdir("ui") / "dist");
     std::ofstream(workdir("ui") / "dist" / "index.html") << "<!doctype html><p>front-end</p>";
     server = std::make_unique<ServerProcess>(env, workdir("ui"));
-    server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
-    testing::wait_for_port(port, std::chrono::seconds(60));
+    if (server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60)))
+      testing::wait_for_port(port, std::chrono::seconds(60));
   }
   static void TearDownTestSuite() {
     server.reset();

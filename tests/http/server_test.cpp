@@ -1,5 +1,7 @@
 // The HTTP server over a real socket: keep-alive, the body limit, the read
-// time-out, and a handler fault that must not take the process down.
+// time-out, a handler fault that must not take the process down, the
+// connection cap, running out of descriptors, peers' addresses and a
+// client that leaves while its request is handled.
 #include "http/reply.h"
 #include "http/server.h"
 #include "support/capture_log.h"
@@ -7,6 +9,13 @@
 
 #include <boost/asio.hpp>
 #include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 namespace korvel::http {
 namespace {
@@ -17,12 +26,19 @@ struct ServerTest : ::testing::Test {
   testing::CaptureLog log;
   std::unique_ptr<Server> server;
 
-  void start(ServerOptions o) {
-    o.address = "127.0.0.1";
+  std::atomic<bool> saw_client_gone{false};
+
+  void start(ServerOptions o, std::string address = "127.0.0.1") {
+    o.address = std::move(address);
     o.port = 0;
-    server = std::make_unique<Server>(o, [](Request& req, Response& res) {
+    server = std::make_unique<Server>(o, [this](Request& req, Response& res) {
       if (req.path == "/boom") throw std::runtime_error("handler fault");
       if (req.path == "/header") res.headers.set("X-Echo", "a\r\nSet-Cookie: x=1");
+      if (req.path == "/peer") return write_error(res, 200, req.remote_addr);
+      if (req.path == "/wait-for-client") {
+        for (int i = 0; i < 40 && !req.client_gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        saw_client_gone = req.client_gone();
+      }
       write_json(res, 200, "{\"path\":\"" + req.path + "\",\"size\":" + std::to_string(req.body.size()) + "}\n");
     });
     server->start();
@@ -49,6 +65,24 @@ struct ServerTest : ::testing::Test {
     return got;
   }
   std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(server->port()) + path; }
+
+  std::unique_ptr<tcp::socket> connect(asio::io_context& io) {
+    auto s = std::make_unique<tcp::socket>(io);
+    s->connect({asio::ip::make_address("127.0.0.1"), server->port()});
+    return s;
+  }
+  // Sends one request on s and waits up to limit for the start of an answer.
+  static bool answered(tcp::socket& s, std::chrono::milliseconds limit) {
+    std::string req = "GET /x HTTP/1.1\r\nHost: x\r\n\r\n";
+    asio::write(s, asio::buffer(req));
+    pollfd p{s.native_handle(), POLLIN, 0};
+    return ::poll(&p, 1, static_cast<int>(limit.count())) == 1;
+  }
+  size_t log_lines_with(std::string_view needle) {
+    size_t n = 0;
+    for (const auto& l : log.err()) n += l.find(needle) != std::string::npos;
+    return n;
+  }
 };
 
 TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
@@ -101,6 +135,112 @@ TEST_F(ServerTest, HeadHasHeadersButNoBody) {
   std::string got = exchange("HEAD /h HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(got.find("Content-Length: 23"), std::string::npos) << got;
   EXPECT_EQ(got.find("{\"path\""), std::string::npos) << got;
+}
+
+TEST_F(ServerTest, MappedIPv4PeersAreWrittenAsIPv4) {
+  start({}, "::");  // dual-stack: IPv4 clients arrive as ::ffff:a.b.c.d
+  auto res = testing::http_request("GET", url("/peer"));
+  ASSERT_EQ(res.status, 200);
+  EXPECT_TRUE(res.body.starts_with("127.0.0.1:")) << res.body;
+}
+
+TEST_F(ServerTest, ConnectionsPastTheCapWaitForOneToClose) {
+  ServerOptions o;
+  o.max_connections = 2;
+  start(o);
+  asio::io_context io;
+  auto first = connect(io);
+  auto second = connect(io);
+  ASSERT_TRUE(answered(*first, std::chrono::seconds(5)));
+  auto third = connect(io);  // completes in the backlog, but is not served
+  EXPECT_FALSE(answered(*third, std::chrono::milliseconds(500)));
+  first->close();
+  EXPECT_TRUE(answered(*second, std::chrono::seconds(5)));
+  EXPECT_TRUE(answered(*third, std::chrono::seconds(5)));
+  EXPECT_LE(log_lines_with("HTTP_MAX_CONNECTIONS"), 1u);
+}
+
+// The process runs out of descriptors while a client waits in the backlog:
+// the server must neither spin on the failing accept nor log every attempt,
+// and must serve the client once a descriptor is free again.
+TEST_F(ServerTest, RunningOutOfDescriptorsPausesAcceptingAndRecovers) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers probe memory through a pipe; with no descriptor left
+  // they report sound objects as bad. The normal build runs this test.
+  GTEST_SKIP() << "needs descriptors the sanitizers would take";
+#endif
+  start({});
+  asio::io_context io;
+  auto warm = connect(io);
+  ASSERT_TRUE(answered(*warm, std::chrono::seconds(5)));
+
+  // A short descriptor table, filled up but for one descriptor for the
+  // client: the server has none left to accept with.
+  struct Exhausted {
+    rlimit saved{};
+    std::vector<int> filler;
+    Exhausted() {
+      getrlimit(RLIMIT_NOFILE, &saved);
+      int probe = dup(0);
+      rlimit low = saved;
+      low.rlim_cur = static_cast<rlim_t>(probe) + 64;
+      close(probe);
+      setrlimit(RLIMIT_NOFILE, &low);
+      for (int fd; (fd = dup(0)) >= 0;) filler.push_back(fd);
+      error = errno;
+    }
+    int error = 0;
+    void release_one() {
+      close(filler.back());
+      filler.pop_back();
+    }
+    ~Exhausted() {
+      for (int fd : filler) close(fd);
+      setrlimit(RLIMIT_NOFILE, &saved);
+    }
+  };
+  auto exhausted = std::make_unique<Exhausted>();
+  ASSERT_EQ(exhausted->error, EMFILE);
+  exhausted->release_one();
+  auto waiting = connect(io);
+  std::string req = "GET /x HTTP/1.1\r\nHost: x\r\n\r\n";
+  asio::write(*waiting, asio::buffer(req));
+
+  rusage before{}, after{};
+  getrusage(RUSAGE_SELF, &before);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  getrusage(RUSAGE_SELF, &after);
+  auto cpu_ms = [](const rusage& r) {
+    return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000 + (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000;
+  };
+  EXPECT_LT(cpu_ms(after) - cpu_ms(before), 300) << "the accept loop spins";
+  EXPECT_EQ(log_lines_with("accept error"), 1u);
+
+  exhausted.reset();
+  pollfd p{waiting->native_handle(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 5000), 1) << "the waiting client was never served";
+  EXPECT_EQ(log_lines_with("accepting again"), 1u);
+}
+
+TEST_F(ServerTest, HandlerLearnsThatItsClientLeft) {
+  start({});
+  {
+    asio::io_context io;
+    auto s = connect(io);
+    std::string req = "GET /wait-for-client HTTP/1.1\r\nHost: x\r\n\r\n";
+    asio::write(*s, asio::buffer(req));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }  // closed while the handler runs
+  for (int i = 0; i < 100 && !saw_client_gone; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(saw_client_gone);
+
+  // A client that stays, even one that sends its next request early, is
+  // not taken for gone.
+  saw_client_gone = false;
+  std::string two = "GET /wait-for-client HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string got = exchange(two);
+  EXPECT_FALSE(saw_client_gone);
+  EXPECT_NE(got.find("{\"path\":\"/b\""), std::string::npos) << got;
 }
 
 }  // namespace

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# An authorised read while logins flood the service: p99 latency of
+# GET /api/today-currency?code=USD at 8 connections, alone and then during a
+# 256-connection flood of POST /api/auth/login (wrk with
+# bench/login-flood.lua), and how the logins were answered.
+#
+#   bench/login-flood.sh [SECONDS] [FLOOD_CONNECTIONS]
+# KORVEL_SERVER=path runs another build of the service (to compare).
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+export REPO_ROOT=$ROOT
+source "$ROOT/scripts/lib/pg.sh"
+source "$ROOT/scripts/lib/build.sh"
+
+SECS=${1:-20}
+FLOOD_CONNS=${2:-256}
+PORT=${BENCH_PG_PORT:-55470}
+HTTP_PORT=${BENCH_HTTP_PORT:-18080}
+SERVER=${KORVEL_SERVER:-$ROOT/build/korvel-server}
+DIR=/tmp/korvel-bench-pg-$PORT
+WORK=$(mktemp -d)
+
+[ -n "${KORVEL_SERVER:-}" ] || install_and_build "$ROOT"
+
+pg_stop "$DIR"
+cleanup() {
+  [ -n "${FLOOD_PID:-}" ] && kill "$FLOOD_PID" 2>/dev/null
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  pg_stop "$DIR"
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+pg_start "$DIR" "$PORT"
+pg_load "$PORT" 1
+
+export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
+export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
+export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
+export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+URL=http://$LISTEN_ADDR
+
+demo_password() { grep -E "^-- demo-login: $1 " "$ROOT/sql/app/demo.sql" | awk '{print $4}'; }
+READER=${BENCH_USER:-zeynep.arslan}
+export FLOOD_USER=${FLOOD_USER:-mehmet.kaya}
+export FLOOD_PASS; FLOOD_PASS=$(demo_password "$FLOOD_USER")
+
+(cd "$WORK" && exec "$SERVER" >"$WORK/server.log" 2>&1) &
+SERVER_PID=$!
+for _ in $(seq 1 100); do curl -s -o /dev/null "$URL/" && break; sleep 0.2; done
+
+LOGIN=$(curl -s -X POST "$URL/api/auth/login" -H 'Content-Type: application/json' \
+  -d "{\"username\":\"$READER\",\"password\":\"$(demo_password "$READER")\"}")
+TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
+[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+READ_PATH=${READ_PATH:-/api/today-currency?code=USD}
+code=$(curl -s -o "$WORK/read.txt" -w '%{http_code}' -H "Authorization: Bearer $TOKEN" "$URL$READ_PATH")
+[ "$code" = 200 ] || { echo "$READ_PATH answers $code for $READER: $(head -c 300 "$WORK/read.txt")" >&2; exit 1; }
+
+read_p99() {
+  wrk -t1 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" "$URL$READ_PATH" |
+    awk '/^ +99%/ {p99=$2} /Requests\/sec/ {rps=$2} /Non-2xx/ {bad=$5} /Socket errors/ {err=$0}
+         END {printf "p99 %s, %s req/s, non-2xx %s %s\n", p99, rps, bad+0, err}'
+}
+
+echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; flood: $FLOOD_CONNS connections logging in as $FLOOD_USER"
+echo "without flood: $(read_p99)"
+
+wrk -t1 -c"$FLOOD_CONNS" -d"$((SECS + 4))s" --timeout 30s -s "$ROOT/bench/login-flood.lua" "$URL/api/auth/login" \
+  >"$WORK/flood.txt" 2>&1 &
+FLOOD_PID=$!
+sleep 2
+echo "during flood:  $(read_p99)"
+wait "$FLOOD_PID" || true
+FLOOD_PID=
+grep -E "login answers|Requests/sec" "$WORK/flood.txt" | sed 's/^/  flood /'
+
+# How long after the flood a read is served again.
+start=$(date +%s.%N)
+curl -s -o /dev/null --max-time 60 -H "Authorization: Bearer $TOKEN" "$URL$READ_PATH"
+echo "first read after the flood: $(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN {printf "%.2f s", e - s}')"

@@ -1,0 +1,64 @@
+#pragma once
+// Password hashing (bcrypt) on a few threads of its own. A hash costs tens
+// of milliseconds of CPU; run on the request workers, a flood of logins
+// would hold every worker and starve every other route. Here at most
+// `threads` hashes run at once, at most `queue` more wait, and a caller
+// whose work cannot start within `max_wait` (or finds the queue full) is
+// told at once that the service is busy. Work whose client has already
+// gone is skipped.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace korvel::auth {
+
+class PasswordLane {
+ public:
+  struct Options {
+    size_t threads = 2;
+    size_t queue = 8;
+    std::chrono::milliseconds max_wait{3000};
+  };
+  enum class Outcome {
+    done,         // the work ran
+    busy,         // queue full, or not started within max_wait: the work did not run
+    client_gone,  // the client left before the work started: it did not run
+  };
+
+  explicit PasswordLane(Options options);
+  ~PasswordLane();
+  PasswordLane(const PasswordLane&) = delete;
+  PasswordLane& operator=(const PasswordLane&) = delete;
+
+  // Runs work on a lane thread and waits for it to finish. client_gone
+  // (may be null) is looked at before the work starts.
+  Outcome run(std::function<void()> work, std::shared_ptr<const std::atomic<bool>> client_gone = nullptr);
+
+  // Whether a call to run now would find the queue full.
+  bool saturated() const;
+
+ private:
+  struct Task;
+  void worker();
+  bool full() const;  // every thread busy and the queue full (mutex_ held)
+
+  Options options_;
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<Task>> queue_;
+  size_t running_ = 0;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One thread per core, a queue of four per thread, 3 s to start.
+PasswordLane::Options default_password_lane_options();
+
+}  // namespace korvel::auth

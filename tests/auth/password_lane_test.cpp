@@ -1,0 +1,108 @@
+// The password lane: how many hashes run at once, what waits, what is
+// refused as busy, and work whose client has left.
+#include "auth/password_lane.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <latch>
+#include <thread>
+
+namespace korvel::auth {
+namespace {
+using namespace std::chrono_literals;
+using Outcome = PasswordLane::Outcome;
+
+// Holds the lane's only thread until released.
+struct Blocker {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::latch started{1};
+  std::future<Outcome> outcome;
+  explicit Blocker(PasswordLane& lane) {
+    outcome = std::async(std::launch::async, [&lane, this] {
+      return lane.run([this] {
+        started.count_down();
+        released.wait();
+      });
+    });
+    started.wait();
+  }
+  void release_now() {
+    if (!done) release.set_value();
+    done = true;
+  }
+  ~Blocker() {
+    release_now();
+    outcome.wait();
+  }
+  bool done = false;
+};
+
+TEST(PasswordLane, RunsAtMostItsThreadsAtOnce) {
+  PasswordLane lane({.threads = 2, .queue = 16, .max_wait = 10s});
+  std::atomic<int> running{0}, most{0};
+  std::vector<std::future<Outcome>> calls;
+  for (int i = 0; i < 12; ++i)
+    calls.push_back(std::async(std::launch::async, [&] {
+      return lane.run([&] {
+        int now = ++running;
+        for (int seen = most; now > seen && !most.compare_exchange_weak(seen, now);) {
+        }
+        std::this_thread::sleep_for(20ms);
+        --running;
+      });
+    }));
+  for (auto& c : calls) EXPECT_EQ(c.get(), Outcome::done);
+  EXPECT_EQ(most, 2);
+}
+
+TEST(PasswordLane, FullQueueIsBusyAtOnce) {
+  PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 10s});
+  Blocker blocker(lane);
+  auto queued = std::async(std::launch::async, [&] { return lane.run([] {}); });
+  while (!lane.saturated()) std::this_thread::sleep_for(1ms);
+  auto started = std::chrono::steady_clock::now();
+  bool ran = false;
+  EXPECT_EQ(lane.run([&] { ran = true; }), Outcome::busy);
+  EXPECT_FALSE(ran);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+  blocker.release_now();
+  EXPECT_EQ(queued.get(), Outcome::done);
+}
+
+TEST(PasswordLane, WorkThatCannotStartInTimeIsBusy) {
+  PasswordLane lane({.threads = 1, .queue = 4, .max_wait = 200ms});
+  Blocker blocker(lane);
+  bool ran = false;
+  auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(lane.run([&] { ran = true; }), Outcome::busy);
+  auto waited = std::chrono::steady_clock::now() - started;
+  EXPECT_GE(waited, 200ms);
+  EXPECT_LT(waited, 2s);
+  EXPECT_FALSE(ran);
+}
+
+TEST(PasswordLane, WorkOfAClientThatLeftIsSkipped) {
+  PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 10s});
+  auto gone = std::make_shared<std::atomic<bool>>(false);
+  bool ran = false;
+  std::future<Outcome> waiting;
+  {
+    Blocker blocker(lane);
+    waiting = std::async(std::launch::async, [&] { return lane.run([&] { ran = true; }, gone); });
+    while (!lane.saturated()) std::this_thread::sleep_for(1ms);  // queued
+    *gone = true;  // the client leaves while its work waits
+  }
+  EXPECT_EQ(waiting.get(), Outcome::client_gone);
+  EXPECT_FALSE(ran);
+}
+
+TEST(PasswordLane, FailuresReachTheCaller) {
+  PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 1s});
+  EXPECT_THROW(lane.run([] { throw std::runtime_error("hash failed"); }), std::runtime_error);
+  EXPECT_EQ(lane.run([] {}), Outcome::done);  // the lane goes on
+}
+
+}  // namespace
+}  // namespace korvel::auth
