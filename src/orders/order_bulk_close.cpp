@@ -1,6 +1,6 @@
 #include "orders/order_bulk_close.h"
 
-#include "base/text_case.h"
+#include "base/utf8.h"
 #include "base/utf8.h"
 #include "orders/order_list.h"
 
