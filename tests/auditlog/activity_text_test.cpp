@@ -20,13 +20,15 @@ TEST(ActivityText, InvalidUtf8KeepsTheEntry) {
                                  {"JWT_SECRET", "activity-text-secret"},
                                  {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
                                  {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
+                                 {"AZURE_TENANT_ID", "tenant"},
+                                 {"AZURE_CLIENT_ID", "client"},
+                                 {"AZURE_CLIENT_SECRET", "secret"},
+                                 {"MAIL_FROM", "noreply@example.com"},
                                  {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
                                 dir);
   ASSERT_TRUE(server.wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60))) << server.output();
-  // The start line comes just before the listener opens: wait for it too.
+  ASSERT_TRUE(testing::wait_for_port(port, std::chrono::seconds(60)));
   std::string base = "http://127.0.0.1:" + std::to_string(port);
-  for (int i = 0; i < 100 && testing::http_request("GET", base + "/").status == 0; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
   setenv("JWT_SECRET", "activity-text-secret", 1);
   auth::Claims c;

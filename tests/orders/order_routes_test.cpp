@@ -23,9 +23,14 @@ struct OrderRoutes : TestOrders {
                                            {"JWT_SECRET", "order-routes-test-secret"},
                                            {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
                                            {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
+                                           {"AZURE_TENANT_ID", "tenant"},
+                                           {"AZURE_CLIENT_ID", "client"},
+                                           {"AZURE_CLIENT_SECRET", "secret"},
+                                           {"MAIL_FROM", "noreply@example.com"},
                                            {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
         dir());
-    server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
+    if (server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60)))
+      testing::wait_for_port(port, std::chrono::seconds(60));
   }
   static void TearDownTestSuite() {
     server.reset();
