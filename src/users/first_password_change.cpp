@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "db/pg.h"
 #include "http/reply.h"
+#include "users/claims_from_user.h"
 #include "users/password.h"
 #include "users/password_policy.h"
 #include "users/refresh_token.h"
@@ -26,23 +27,9 @@ std::string stored_hash(db::PgPool& pool, int64_t id) {
 
 // The caller's identity as the token states it, with the change done.
 auth::Claims changed_claims(const auth::Claims& caller) {
-  auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-  auth::Claims c;
-  c.ID = caller.ID;
-  c.Username = caller.Username;
-  c.RoleID = caller.RoleID;
-  c.RoleCode = caller.RoleCode;
-  c.DepartmentCodes = caller.DepartmentCodes;
-  c.V3Username = caller.V3Username;
-  c.V3UserGroup = caller.V3UserGroup;
-  c.SessionID = caller.SessionID;
+  auth::Claims c = caller;
   c.ForcePasswordChange = false;
-  c.Issuer = "korvel";
-  c.Subject = caller.Username;
-  c.IssuedAt = now;
-  c.NotBefore = now;
-  c.ExpiresAt = now + auth::kAccessTokenLifetime.count();
-  return c;
+  return IssuedNow(std::move(c), auth::kAccessTokenLifetime);
 }
 
 }  // namespace
