@@ -11,6 +11,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/bench/lib.sh"
 
 CONNS=${1:-256}
 SECS=${2:-60}
@@ -32,31 +33,21 @@ trap cleanup EXIT
 pg_start "$DIR" "$PORT"
 pg_load "$PORT" 1
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+bench_env "$PORT" "$HTTP_PORT"
 
 USER=${BENCH_USER:-ayse.demir}
-PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
 ORDER_ID=$(pg_psql "$PORT" -d varne_v3 -At -c \
   "SELECT OrderHeaderID FROM dbo.trOrderHeader ORDER BY OrderNumber DESC LIMIT 1")
 if [ $# -gt 0 ]; then PATHS=("$@"); else PATHS=("/api/today-currency?code=USD" "/api/order/get/$ORDER_ID"); fi
 
-start_server() {
-  (cd "$WORK" && exec "$ROOT/build/korvel-server" >>"$WORK/server.log" 2>&1) &
-  SERVER_PID=$!
-  for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
-}
-start_server
-LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+# Every route runs on a freshly started service (each run ends with its
+# orderly stop); the log is appended to, so each stop's report stays in it.
+bench_start_server "$WORK"
+TOKEN=$(bench_login "$USER")
 
 echo "$CONNS connections, $SECS s per route"
 for path in "${PATHS[@]}"; do
-  [ -n "${SERVER_PID:-}" ] || start_server
+  [ -n "${SERVER_PID:-}" ] || bench_start_server "$WORK"
   target=${path%%\?*}
   pg_psql "$PORT" -d reruva2v -c "DELETE FROM mk_user_activity_log"
   out=$(wrk -t2 -c"$CONNS" -d"${SECS}s" --timeout 10s -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")

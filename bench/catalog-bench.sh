@@ -17,6 +17,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/bench/lib.sh"
 
 SCALES=${1:-100 1000}
 CONNS_LIST=${2:-1 8}
@@ -40,8 +41,7 @@ cleanup() {
 trap cleanup EXIT
 pg_start "$DIR" "$PORT"
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
+bench_env "$PORT" "$HTTP_PORT"
 
 # The inventory statement's execution time inside the database (EXPLAIN
 # ANALYZE of the prepared statement, generic plan as a pooled connection
@@ -66,19 +66,9 @@ for SCALE in $SCALES; do
     "$(explain_times "$CODE" "$COLOR" | sort -n | sed -n 5p)"
 done
 
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
 USER=${BENCH_USER:-ayse.demir}
-PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
-
-(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
-SERVER_PID=$!
-for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
-
-LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+bench_start_server "$WORK"
+TOKEN=$(bench_login "$USER")
 export BENCH_TOKEN=$TOKEN
 
 rate() { sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p'; }

@@ -11,6 +11,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/bench/lib.sh"
 
 SECS=${1:-20}
 FLOOD_CONNS=${2:-256}
@@ -33,25 +34,15 @@ trap cleanup EXIT
 pg_start "$DIR" "$PORT"
 pg_load "$PORT" 1
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+bench_env "$PORT" "$HTTP_PORT"
 URL=http://$LISTEN_ADDR
 
-demo_password() { grep -E "^-- demo-login: $1 " "$ROOT/sql/app/demo.sql" | awk '{print $4}'; }
 READER=${BENCH_USER:-zeynep.arslan}
 export FLOOD_USER=${FLOOD_USER:-mehmet.kaya}
-export FLOOD_PASS; FLOOD_PASS=$(demo_password "$FLOOD_USER")
+export FLOOD_PASS; FLOOD_PASS=$(bench_password "$FLOOD_USER")
 
-(cd "$WORK" && exec "$SERVER" >"$WORK/server.log" 2>&1) &
-SERVER_PID=$!
-for _ in $(seq 1 100); do curl -s -o /dev/null "$URL/" && break; sleep 0.2; done
-
-LOGIN=$(curl -s -X POST "$URL/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"$READER\",\"password\":\"$(demo_password "$READER")\"}")
-TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+bench_start_server "$WORK" "$SERVER"
+TOKEN=$(bench_login "$READER")
 READ_PATH=${READ_PATH:-/api/today-currency?code=USD}
 code=$(curl -s -o "$WORK/read.txt" -w '%{http_code}' -H "Authorization: Bearer $TOKEN" "$URL$READ_PATH")
 [ "$code" = 200 ] || { echo "$READ_PATH answers $code for $READER: $(head -c 300 "$WORK/read.txt")" >&2; exit 1; }

@@ -14,6 +14,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/bench/lib.sh"
 
 SCALE=${1:-1000}
 CONNS_LIST=${2:-1 8}
@@ -39,28 +40,14 @@ if [ -z "${BENCH_PG_READY:-}" ]; then
   pg_load "$PORT" "$SCALE"
 fi
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+bench_env "$PORT" "$HTTP_PORT"
 
 # An administrator: the list and the export of every market, the largest answers.
 USER=${BENCH_USER:-admin}
-PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
-
-(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
-SERVER_PID=$!
-for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
+bench_start_server "$WORK"
 
 # A fresh access token (they live 15 minutes; a whole run takes longer).
-login() {
-  local out
-  out=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-    -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-  TOKEN=$(printf '%s' "$out" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-  [ -n "$TOKEN" ] || { echo "login failed: $out" >&2; exit 1; }
-}
-login
+TOKEN=$(bench_login "$USER")
 
 # Memory first, on the freshly started service: its peak resident size
 # after one export of the whole list is the peak of that export.
@@ -74,7 +61,7 @@ DIRECT="$ROOT/build/bench/korvel-bench-orderlist"
 run() {
   local name=$1 path=$2 direct=$3 conns=$4
   local out rps drps non2xx
-  login
+  TOKEN=$(bench_login "$USER")
   out=$(wrk -t1 -c"$conns" -d"${SECS}s" --timeout 300s -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
   rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
   non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')

@@ -11,6 +11,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/bench/lib.sh"
 
 SCALE=${1:-1000}
 CONNS_LIST=${2:-8 16}
@@ -33,24 +34,14 @@ pg_start "$DIR" "$PORT"
 echo "loading demo data at scale $SCALE..."
 pg_load "$PORT" "$SCALE"
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+bench_env "$PORT" "$HTTP_PORT"
 
 USER=${BENCH_USER:-ayse.demir}
-PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
 ORDER_ID=$(pg_psql "$PORT" -d varne_v3 -At -c \
   "SELECT OrderHeaderID FROM dbo.trOrderHeader h WHERE EXISTS (SELECT 1 FROM dbo.trOrderLine l WHERE l.OrderHeaderID = h.OrderHeaderID) ORDER BY OrderNumber DESC LIMIT 1")
 
-(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
-SERVER_PID=$!
-for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
-
-LOGIN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-TOKEN=$(printf '%s' "$LOGIN" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed: $LOGIN" >&2; exit 1; }
+bench_start_server "$WORK"
+TOKEN=$(bench_login "$USER")
 export BENCH_TOKEN=$TOKEN
 
 run() {

@@ -18,6 +18,7 @@ export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
+source "$ROOT/bench/lib.sh"
 
 RUNS=${1:-5}
 PORT=${BENCH_PG_PORT:-55480}
@@ -42,23 +43,15 @@ echo "loading demo data and the benchmark accounts..."
 pg_load "$PORT" 1
 pg_psql "$PORT" -d varne_v3 -f "$ROOT/bench/statement-pdf-data.sql" >/dev/null
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+bench_env "$PORT" "$HTTP_PORT"
 
 echo
 echo "direct (no HTTP), median of $RUNS runs:"
 DIRECT=$(cd "$WORK" && "$ROOT/build/bench/korvel-bench-statement-pdf" "$RUNS" "${ACCOUNTS[@]}")
 printf '%s\n' "$DIRECT"
 
-(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
-SERVER_PID=$!
-for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
-PASS=$(grep -E "^-- demo-login: admin " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
-TOKEN=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-  -d "{\"username\":\"admin\",\"password\":\"$PASS\"}" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-[ -n "$TOKEN" ] || { echo "login failed" >&2; exit 1; }
+bench_start_server "$WORK"
+TOKEN=$(bench_login admin)
 
 rss_kb() { awk -v k="$1:" '$1 == k {print $2}' "/proc/$SERVER_PID/status"; }
 median() { sort -n | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }

@@ -14,6 +14,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
+source "$ROOT/bench/lib.sh"
 
 CLIENTS_LIST=${1:-1 8 32}
 SECS=${2:-15}
@@ -36,30 +37,17 @@ trap cleanup EXIT
 pg_start "$DIR" "$PORT"
 pg_load "$PORT" 1
 
-export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
-export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
-export JWT_SECRET; JWT_SECRET=$(openssl rand -hex 32)
-export LISTEN_ADDR=127.0.0.1:$HTTP_PORT
+bench_env "$PORT" "$HTTP_PORT"
 # As a busy installation would run it: the application pool keeps a
 # connection per client instead of closing and reopening them.
 export POSTGRES_MAX_IDLE_CONNS=${POSTGRES_MAX_IDLE_CONNS:-32}
 
-(cd "$WORK" && exec "$ROOT/build/korvel-server" >"$WORK/server.log" 2>&1) &
-SERVER_PID=$!
-for _ in $(seq 1 100); do curl -s -o /dev/null "http://$LISTEN_ADDR/" && break; sleep 0.2; done
+bench_start_server "$WORK"
 
 USER=${BENCH_USER:-ayse.demir}
-PASS=$(grep -E "^-- demo-login: $USER " "$ROOT/sql/app/demo.sql" | awk '{print $4}')
 # Access tokens live 15 minutes, less than a whole benchmark: a fresh one
 # for every measurement.
-login() {
-  local answer
-  answer=$(curl -s -X POST "http://$LISTEN_ADDR/api/auth/login" -H 'Content-Type: application/json' \
-    -d "{\"username\":\"$USER\",\"password\":\"$PASS\"}")
-  TOKEN=$(printf '%s' "$answer" | sed -n 's/.*"token":"\([^"]*\)".*/\1/p')
-  [ -n "$TOKEN" ] || { echo "login failed: $answer" >&2; exit 1; }
-}
-login
+TOKEN=$(bench_login "$USER")
 
 # The order the create runs post: VR25Y-GML-001 in two colours and six sizes.
 python3 - "$LINES" >"$WORK/create.json" <<'PY'
@@ -143,7 +131,7 @@ run() {
   local op=$1 clients=$2 i services=() directs=() s d
   : >"$WORK/non2xx"
   for i in $(seq 1 "$REPEAT"); do
-    login
+    TOKEN=$(bench_login "$USER")
     services+=("$(service_rate "$op" "$clients")")
     directs+=("$(direct_rate "$op" "$clients")")
   done
