@@ -7,8 +7,11 @@
 # exports of the whole list.
 #
 #   bench/orderlist-bench.sh [SCALE] ["CONNECTIONS..."] [SECONDS] [SEARCH]
-# SCALE 1000 gives about 100,000 orders. BENCH_PG_READY=1 uses the
-# databases already loaded on BENCH_PG_PORT instead of loading them.
+# SCALE 1000 gives about 100,000 orders. Before it, the statements' own
+# times are also taken at the scales in SMALL_SCALES (default 100), to show
+# how they grow with the rows they return. BENCH_PG_READY=1 uses the
+# databases already loaded on BENCH_PG_PORT instead of loading them (and
+# skips the smaller scales).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
@@ -33,14 +36,30 @@ cleanup() {
   rm -rf "$WORK"
 }
 trap cleanup EXIT
+bench_env "$PORT" "$HTTP_PORT"
+DIRECT="$ROOT/build/bench/korvel-bench-orderlist"
+
+# Each statement alone, one at a time: its time and the rows it returns.
+statement_times() {
+  local what
+  for what in list search export; do
+    "$DIRECT" "$what" 1 10 "$SEARCH" 2>/dev/null | sed "s/^/scale $1, statement alone: /"
+  done
+}
+
 if [ -z "${BENCH_PG_READY:-}" ]; then
   pg_stop "$DIR"
   pg_start "$DIR" "$PORT"
+  for small in ${SMALL_SCALES-100}; do
+    [ "$small" = "$SCALE" ] && continue
+    echo "loading demo data at scale $small..."
+    pg_load "$PORT" "$small"
+    statement_times "$small"
+  done
   echo "loading demo data at scale $SCALE..."
   pg_load "$PORT" "$SCALE"
 fi
-
-bench_env "$PORT" "$HTTP_PORT"
+statement_times "$SCALE"
 
 # An administrator: the list and the export of every market, the largest answers.
 USER=${BENCH_USER:-admin}
@@ -57,7 +76,6 @@ curl -s -o "$WORK/orders.xlsx" -w 'export of the whole list: status %{http_code}
   -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR/api/orders/export"
 echo "service peak RSS during that export: $(peak)"
 
-DIRECT="$ROOT/build/bench/korvel-bench-orderlist"
 run() {
   local name=$1 path=$2 direct=$3 conns=$4
   local out rps drps non2xx
@@ -73,9 +91,6 @@ run() {
 
 ENC_SEARCH=$(printf '%s' "$SEARCH" | od -An -tx1 | tr -d ' \n' | sed 's/../%&/g')
 echo "scale $SCALE, $SECS s each; user $USER; search \"$SEARCH\""
-for what in list search export; do
-  "$DIRECT" "$what" 1 5 "$SEARCH" 2>/dev/null | sed 's/^/statement alone: /'
-done
 for c in $CONNS_LIST; do
   run "list" "/api/orders/list" list "$c"
   run "list?search" "/api/orders/list?search=$ENC_SEARCH" search "$c"

@@ -58,6 +58,10 @@ pg_load() {
   for f in "$REPO_ROOT"/sql/erp/demo-*.sql; do
     [ "$f" = "$REPO_ROOT/sql/erp/demo-data.sql" ] || { [ -e "$f" ] && pg_psql "$port" -d varne_v3 -v scale="$scale" -f "$f" >/dev/null; }
   done
+  # Fresh statistics for the planner, and a visibility map so that reads
+  # covered by an index need not visit the table.
+  pg_psql "$port" -d reruva2v -c "VACUUM (ANALYZE)" >/dev/null
+  pg_psql "$port" -d varne_v3 -c "VACUUM (ANALYZE)" >/dev/null
 }
 
 app_conn() { echo "host=127.0.0.1 port=$1 user=postgres dbname=reruva2v sslmode=disable"; }

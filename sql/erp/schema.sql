@@ -189,7 +189,10 @@ CREATE TABLE dbo.trOrderLine (
     CONSTRAINT fk_trorderline_header FOREIGN KEY (OrderHeaderID)
         REFERENCES dbo.trOrderHeader (OrderHeaderID)
 );
-CREATE INDEX ix_trorderline_header ON dbo.trOrderLine (OrderHeaderID, SortOrder);
+-- Like any non-clustered index of the ERP, this one carries the line's key
+-- (OrderLineID); with IsClosed beside it, an order's totals are summed from
+-- the index alone, without visiting every line row.
+CREATE INDEX ix_trorderline_header ON dbo.trOrderLine (OrderHeaderID, SortOrder) INCLUDE (OrderLineID, IsClosed);
 
 -- A line's money, one row per (line, currency): the document currency and,
 -- for a foreign-currency line, 'TRY'.
@@ -213,7 +216,9 @@ CREATE TABLE dbo.trOrderLineCurrency (
     CreatedDate          timestamp,
     LastUpdatedUserName  varchar(50),
     LastUpdatedDate      timestamp,
-    CONSTRAINT uq_trorderlinecurrency_line_currency UNIQUE (OrderLineID, CurrencyCode),
+    -- The ERP's clustered key: its leaf holds the row, so the amount is read
+    -- with the key. NetAmount rides along here for the same reason.
+    CONSTRAINT uq_trorderlinecurrency_line_currency UNIQUE (OrderLineID, CurrencyCode) INCLUDE (NetAmount),
     CONSTRAINT fk_trorderlinecurrency_line FOREIGN KEY (OrderLineID)
         REFERENCES dbo.trOrderLine (OrderLineID)
 );

@@ -7,6 +7,7 @@
 
 #include <openssl/evp.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -14,6 +15,9 @@
 
 namespace korvel::auditlog {
 namespace {
+
+// How long the writer lets entries gather before it inserts them.
+constexpr std::chrono::milliseconds kGather{5};
 
 struct Queue {
   std::mutex mutex;
@@ -80,6 +84,12 @@ void worker(Queue* q) {
       std::unique_lock lock(q->mutex);
       q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
       if (q->items.empty()) return;  // stopping and drained
+      // Entries arrive one per request: a short wait gathers those of
+      // the requests running meanwhile into the same insert, instead of a
+      // wake-up and a statement per request.
+      if (!q->stopping) {
+        q->changed.wait_for(lock, kGather, [&] { return q->stopping; });
+      }
       // Everything queued goes into one statement: a large burst costs
       // little more than a small one, so however long the previous insert
       // waited for the database, the next one empties the queue again.

@@ -47,6 +47,7 @@ class Writer {
 
  private:
   static constexpr size_t kMaxPending = 100000;
+  static constexpr std::chrono::milliseconds kGather{2};
 
   Writer() { std::thread([this] { run(); }).detach(); }
 
@@ -57,6 +58,14 @@ class Writer {
       {
         std::unique_lock lock(mutex_);
         ready_.wait(lock, [&] { return !pending_.empty(); });
+        // A request writes several lines in quick succession: waiting a
+        // moment for the rest turns a wake-up and a write per line into one
+        // per burst. Not while producers may be waiting for room.
+        if (pending_.size() < kMaxPending / 2) {
+          lock.unlock();
+          std::this_thread::sleep_for(kGather);
+          lock.lock();
+        }
         batch.swap(pending_);
       }
       room_.notify_all();
