@@ -70,7 +70,9 @@ void AdminResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Re
   // text, which no login accepts.
   if (password.empty()) return http::write_error(res, 400, "password required (ADMIN_RESET_DEFAULT_PASSWORD is not set)");
 
-  auto hash = HashPassword(password);
+  std::optional<std::string> hash;
+  if (RunPasswordWork(deps, req, [&] { hash = HashPassword(password); }) != auth::PasswordLane::Outcome::done)
+    return WritePasswordLaneBusy(res);
   if (!hash) return http::write_error(res, 500, "password hash error");
   try {
     auto rs = pool.query(

@@ -52,10 +52,18 @@ void FirstPasswordChangeHandler(const AppDeps& deps, http::Request& req, http::R
   db::PgPool& pool = *deps.pg;
   std::string hash = stored_hash(pool, claims->ID);
   if (hash.empty()) return http::write_error(res, 401, "user not found");
-  if (!BcryptMatches(hash, current)) return http::write_error(res, 401, "mevcut şifre hatalı");
-  if (auto broken = ValidatePassword(next)) return http::write_error(res, 422, *broken);
-
-  auto next_hash = HashPassword(next);
+  // Both bcrypt steps in one turn of the password lane, so that a burst of
+  // password changes cannot take the request workers from other routes.
+  auto broken = ValidatePassword(next);
+  bool matches = false;
+  std::optional<std::string> next_hash;
+  if (RunPasswordWork(deps, req, [&] {
+        matches = BcryptMatches(hash, current);
+        if (matches && !broken) next_hash = HashPassword(next);
+      }) != auth::PasswordLane::Outcome::done)
+    return WritePasswordLaneBusy(res);
+  if (!matches) return http::write_error(res, 401, "mevcut şifre hatalı");
+  if (broken) return http::write_error(res, 422, *broken);
   if (!next_hash) return http::write_error(res, 500, "password hash error");
   try {
     pool.query(

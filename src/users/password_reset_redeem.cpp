@@ -54,7 +54,9 @@ void ResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Respons
     return http::write_error(res, 500, "password reset failed");
   }
 
-  auto hash = HashPassword(password);
+  std::optional<std::string> hash;
+  if (RunPasswordWork(deps, req, [&] { hash = HashPassword(password); }) != auth::PasswordLane::Outcome::done)
+    return WritePasswordLaneBusy(res);
   if (!hash) return http::write_error(res, 500, "password hash error");
 
   // Token, password and refresh tokens change together or not at all.

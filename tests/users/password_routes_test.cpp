@@ -4,6 +4,7 @@
 #include "users/password_handlers.h"
 
 #include "auditlog/activity_log.h"
+#include "auth/password_lane.h"
 #include "auth/token.h"
 #include "db/pg.h"
 #include "support/capture_log.h"
@@ -15,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <latch>
 #include <regex>
 #include <thread>
 
@@ -210,6 +213,60 @@ TEST_F(PasswordRoutes, AdministratorResetWithoutAnyPasswordIsRefused) {
   auto res = call(AdminResetPasswordHandler, "", caller(1000000, "admin", 3, "admin"), std::to_string(user));
   EXPECT_EQ(res.status, 400);
   EXPECT_TRUE(BcryptMatches(hash_of(user), "Kendi.Parola1"));
+}
+
+// Hashing waits for the password lane like a login does: with the lane
+// held and no room in its queue, each route answers 503 at once and
+// changes nothing, and the reset link stays usable.
+TEST_F(PasswordRoutes, PasswordWorkWithTheLaneFullIsRefusedWith503) {
+  int64_t id = make_user("pwt_lane", "Eski.Parola1", "l@x.com");
+  ResetToken link = GenerateResetToken();
+  ResetTokenRepository tokens(pool());
+  tokens.Insert(id, link.hash, std::chrono::system_clock::now() + std::chrono::minutes(30));
+  AppDeps deps = testing::deps();
+  deps.password_lane = std::make_shared<auth::PasswordLane>(
+      auth::PasswordLane::Options{.threads = 1, .queue = 0, .max_wait = std::chrono::seconds(10)});
+  std::promise<void> release;
+  std::latch started{1};
+  auto holder = std::async(std::launch::async, [&] {
+    deps.password_lane->run([&] {
+      started.count_down();
+      release.get_future().wait();
+    });
+  });
+  started.wait();
+
+  struct Case {
+    std::string name;
+    Handler handler;
+    std::string body;
+    std::optional<auth::Claims> by;
+    std::optional<std::string> id;
+  } cases[] = {
+      {"own change", FirstPasswordChangeHandler, R"({"current_password":"Eski.Parola1","new_password":"Yeni.Parola1"})",
+       caller(id, "pwt_lane", 1, "sales"), std::nullopt},
+      {"administrator reset", AdminResetPasswordHandler, "", caller(1000000, "admin", 3, "admin"), std::to_string(id)},
+      {"reset link", ResetPasswordHandler, R"({"token":")" + link.plain + R"(","password":"Yeni.Parola1"})",
+       std::nullopt, std::nullopt},
+  };
+  std::string before = hash_of(id);
+  for (const auto& c : cases) {
+    auto begin = std::chrono::steady_clock::now();
+    auto res = call(c.handler, c.body, c.by, c.id, deps);
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2)) << c.name;
+    EXPECT_EQ(res.status, 503) << c.name;
+    EXPECT_EQ(res.body, "Sunucu yoğun, lütfen birkaç saniye sonra tekrar deneyin\n") << c.name;
+    EXPECT_EQ(res.headers.get("Retry-After"), "5") << c.name;
+  }
+  EXPECT_EQ(hash_of(id), before);
+  EXPECT_EQ(tokens.State(link.hash), ResetTokenState::Usable);
+  release.set_value();
+  holder.get();
+
+  // With the lane free again the same change goes through.
+  auto res = call(FirstPasswordChangeHandler, cases[0].body, cases[0].by, std::nullopt, deps);
+  EXPECT_EQ(res.status, 200) << res.body;
+  EXPECT_TRUE(BcryptMatches(hash_of(id), "Yeni.Parola1"));
 }
 
 struct ResetMail : PasswordRoutes {
