@@ -11,7 +11,7 @@ namespace korvel::auth {
 
 struct PasswordLane::Task {
   std::function<void()> work;
-  std::shared_ptr<const std::atomic<bool>> client_gone;
+  std::function<bool()> client_gone;
   std::chrono::steady_clock::time_point deadline;
   bool finished = false;
   Outcome outcome = Outcome::busy;
@@ -41,7 +41,7 @@ bool PasswordLane::saturated() const {
 bool PasswordLane::full() const { return running_ + queue_.size() >= options_.threads + options_.queue; }
 
 PasswordLane::Outcome PasswordLane::run(std::function<void()> work,
-                                        std::shared_ptr<const std::atomic<bool>> client_gone) {
+                                        std::function<bool()> client_gone) {
   auto task = std::make_shared<Task>();
   task->work = std::move(work);
   task->client_gone = std::move(client_gone);
@@ -74,7 +74,7 @@ void PasswordLane::worker() {
     auto task = queue_.front();
     queue_.pop_front();
     ++running_;
-    if (task->client_gone && task->client_gone->load(std::memory_order_relaxed)) {
+    if (task->client_gone && task->client_gone()) {
       task->outcome = Outcome::client_gone;
     } else if (std::chrono::steady_clock::now() > task->deadline) {
       task->outcome = Outcome::busy;

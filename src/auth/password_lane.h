@@ -38,8 +38,8 @@ class PasswordLane {
   PasswordLane& operator=(const PasswordLane&) = delete;
 
   // Runs work on a lane thread and waits for it to finish. client_gone
-  // (may be null) is looked at before the work starts.
-  Outcome run(std::function<void()> work, std::shared_ptr<const std::atomic<bool>> client_gone = nullptr);
+  // (may be empty) is asked before the work starts.
+  Outcome run(std::function<void()> work, std::function<bool()> client_gone = {});
 
   // Whether a call to run now would find the queue full.
   bool saturated() const;

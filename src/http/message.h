@@ -44,10 +44,12 @@ struct RequestContext {
   // "authz.piyasa_codes": the caller's market codes, set by the route guard
   // for callers who are not administrators.
   std::optional<std::vector<std::string>> piyasa_codes;
-  // Set by the server when the client closes its connection while the
-  // request is being handled, so that costly work nobody will read can be
-  // skipped. Null for requests that did not come from a socket.
-  std::shared_ptr<const std::atomic<bool>> client_gone;
+  // Whether the client has closed its connection since the request came,
+  // so that costly work nobody will read can be skipped. Asked rather than
+  // watched: the server looks at the socket only when this is called, so
+  // requests that never ask pay nothing. Empty for requests that did not
+  // come from a socket; callable only while the request is being handled.
+  std::function<bool()> client_gone;
 };
 
 struct Request {
@@ -67,7 +69,7 @@ struct Request {
   // Value of a path variable of the matched route, empty when absent.
   std::string var(std::string_view name) const;
   // Whether the client has already closed its connection.
-  bool client_gone() const { return ctx.client_gone && ctx.client_gone->load(std::memory_order_relaxed); }
+  bool client_gone() const { return ctx.client_gone && ctx.client_gone(); }
 };
 
 struct Response {

@@ -81,6 +81,17 @@ bool is_resource_exhaustion(const beast::error_code& ec) {
          ec == boost::system::error_code(ENFILE, boost::system::system_category());
 }
 
+// Whether the peer of a connection nobody is reading has closed it (end of
+// stream or a reset). Bytes of a next, pipelined request mean it is still
+// there.
+bool peer_has_closed(int fd) {
+  char byte;
+  ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+  if (n > 0) return false;
+  if (n == 0) return true;
+  return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
 constexpr auto kFirstAcceptPause = std::chrono::milliseconds(50);
 constexpr auto kLongestAcceptPause = std::chrono::seconds(1);
 
@@ -185,35 +196,20 @@ class Session : public std::enable_shared_from_this<Session> {
     auto req = parser_->release();
     stream_.expires_never();
     ++server_->in_flight;
-    auto gone = std::make_shared<std::atomic<bool>>(false);
-    watch_for_close(gone);
-    asio::post(server_->workers, [self = shared_from_this(), req = std::move(req), gone]() mutable {
-      self->handle(std::move(req), std::move(gone));
+    asio::post(server_->workers, [self = shared_from_this(), req = std::move(req)]() mutable {
+      self->handle(std::move(req));
     });
   }
 
-  // While a handler runs nothing reads the socket; this notices when the
-  // client closes it (end of stream or a reset) and raises the request's
-  // flag. Bytes of a next, pipelined request end the watch instead: the
-  // client is still there.
-  void watch_for_close(std::shared_ptr<std::atomic<bool>> gone) {
-    watching_ = true;
-    stream_.socket().async_wait(tcp::socket::wait_read, [self = shared_from_this(), gone](beast::error_code ec) {
-      if (ec) return;  // cancelled when the answer is sent
-      char byte;
-      ssize_t n = ::recv(self->stream_.socket().native_handle(), &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return self->watch_for_close(gone);
-      self->watching_ = false;
-      if (n <= 0) gone->store(true, std::memory_order_relaxed);
-    });
-  }
-
-  void handle(bhttp::request<bhttp::string_body> wire, std::shared_ptr<std::atomic<bool>> gone) {
+  void handle(bhttp::request<bhttp::string_body> wire) {
     bool keep_alive = wire.keep_alive() && !server_->stopping;
     bool head = wire.method() == bhttp::verb::head;
     unsigned version = wire.version();
     Request req = to_request(wire, remote_);
-    req.ctx.client_gone = std::move(gone);
+    // Nothing reads the socket while the handler runs (this session holds
+    // it open until the answer is sent), so a look at it tells whether the
+    // client has gone.
+    req.ctx.client_gone = [fd = stream_.socket().native_handle()] { return peer_has_closed(fd); };
     if (head) req.method = "HEAD";
     Response res;
     try {
@@ -238,11 +234,6 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void send(Response&& res, unsigned version, bool keep_alive, bool head, bool counted = false) {
-    if (watching_) {
-      watching_ = false;
-      beast::error_code ignored;
-      stream_.socket().cancel(ignored);
-    }
     auto msg = std::make_shared<bhttp::response<bhttp::string_body>>(to_wire(std::move(res), version, keep_alive, head));
     stream_.expires_after(server_->options.write_timeout);
     bhttp::async_write(stream_, *msg, [self = shared_from_this(), msg, keep_alive, counted](beast::error_code ec, size_t) {
@@ -263,7 +254,6 @@ class Session : public std::enable_shared_from_this<Session> {
   std::optional<bhttp::request_parser<bhttp::string_body>> parser_;
   Server::Impl* server_;
   std::string remote_;
-  bool watching_ = false;  // a close watch is pending (touched on the connection's strand only)
 };
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST(PasswordLane, WorkOfAClientThatLeftIsSkipped) {
   std::future<Outcome> waiting;
   {
     Blocker blocker(lane);
-    waiting = std::async(std::launch::async, [&] { return lane.run([&] { ran = true; }, gone); });
+    waiting = std::async(std::launch::async, [&] { return lane.run([&] { ran = true; }, [gone] { return gone->load(); }); });
     while (!lane.saturated()) std::this_thread::sleep_for(1ms);  // queued
     *gone = true;  // the client leaves while its work waits
   }

@@ -120,7 +120,7 @@ TEST_F(LoginLimits, LoginsThatCannotBeHashedSoonGet503) {
 TEST_F(LoginLimits, LoginOfAClientThatLeftDoesNoWork) {
   deps.password_lane = std::make_shared<auth::PasswordLane>(auth::PasswordLane::Options{});
   auto req = http::make_request("POST", "/api/auth/login", R"({"username":"idl_user","password":"Lim.Pass7"})");
-  req.ctx.client_gone = std::make_shared<std::atomic<bool>>(true);
+  req.ctx.client_gone = [] { return true; };
   http::Response res;
   LoginHandler(deps, req, res);
   EXPECT_EQ(res.status, 503);
