@@ -10,8 +10,9 @@
 #      and the service's share of each.
 #
 #   bench/catalog-bench.sh ["SCALES"] ["CONNECTIONS..."] [SECONDS]
-# Defaults: scales "100 1000", connections "1 8", 15 s per run. Scale 1000
-# takes a few minutes to load.
+# Defaults: scales "100 1000", connections "1 8", 15 s per run, each run
+# repeated BENCH_ROUNDS times (default 3). Scale 1000 takes a few minutes to
+# load.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
@@ -22,6 +23,7 @@ source "$ROOT/bench/lib.sh"
 SCALES=${1:-100 1000}
 CONNS_LIST=${2:-1 8}
 SECS=${3:-15}
+ROUNDS=${BENCH_ROUNDS:-3}
 PORT=${BENCH_PG_PORT:-55471}
 HTTP_PORT=${BENCH_HTTP_PORT:-18081}
 DIR=/tmp/korvel-bench-pg-$PORT
@@ -74,18 +76,32 @@ export BENCH_TOKEN=$TOKEN
 rate() { sed -n 's/.*: \([0-9.]*\) requests\/s.*/\1/p'; }
 pct() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.0f%%", 100 * a / b; else print "?" }'; }
 
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+# The three measurements alternate, ROUNDS times, and each figure is the
+# median of its rounds: on a shared or virtual machine the speed drifts over
+# minutes, and measuring each side in one block would compare two moments.
 run() {
-  local name=$1 path=$2 what=$3 conns=$4 out rps non2xx stmt hand
-  out=$(wrk -t"$(( conns < 2 ? 1 : 2 ))" -c"$conns" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
-  rps=$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')
-  non2xx=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
-  stmt=$("$DIRECT" statement "$what" "$conns" "$SECS" "$CODE" "$COLOR" | rate)
-  hand=$("$DIRECT" handler "$what" "$conns" "$SECS" "$CODE" "$COLOR" | rate)
+  local name=$1 path=$2 what=$3 conns=$4 out non2xx=0 n rps stmt hand
+  local -a r_rps=() r_stmt=() r_hand=()
+  for _ in $(seq 1 "$ROUNDS"); do
+    out=$(wrk -t"$(( conns < 2 ? 1 : 2 ))" -c"$conns" -d"${SECS}s" -H "Authorization: Bearer $TOKEN" "http://$LISTEN_ADDR$path")
+    r_rps+=("$(printf '%s\n' "$out" | awk '/Requests\/sec/ {print $2}')")
+    n=$(printf '%s\n' "$out" | awk '/Non-2xx/ {print $5}')
+    non2xx=$((non2xx + ${n:-0}))
+    r_stmt+=("$("$DIRECT" statement "$what" "$conns" "$SECS" "$CODE" "$COLOR" | rate)")
+    r_hand+=("$("$DIRECT" handler "$what" "$conns" "$SECS" "$CODE" "$COLOR" | rate)")
+  done
+  rps=$(printf '%s\n' "${r_rps[@]}" | median)
+  stmt=$(printf '%s\n' "${r_stmt[@]}" | median)
+  hand=$(printf '%s\n' "${r_hand[@]}" | median)
   printf '%-16s c=%-2s service %9s req/s | statement %9s req/s  ratio %5s | guard+statement+JSON %9s req/s  ratio %5s | non-2xx %s\n' \
-    "$name" "$conns" "$rps" "$stmt" "$(pct "$rps" "$stmt")" "$hand" "$(pct "$rps" "$hand")" "${non2xx:-0}"
+    "$name" "$conns" "$rps" "$stmt" "$(pct "$rps" "$stmt")" "$hand" "$(pct "$rps" "$hand")" "$non2xx"
+  printf '%-21s rounds: service %s | statement %s | guard+statement+JSON %s\n' "" \
+    "${r_rps[*]}" "${r_stmt[*]}" "${r_hand[*]}"
 }
 
-echo "scale ${SCALE}, $SECS s each; inventory of $CODE colour $COLOR; user $USER"
+echo "scale ${SCALE}, median of $ROUNDS alternating rounds of $SECS s each; inventory of $CODE colour $COLOR; user $USER"
 for c in $CONNS_LIST; do
   run "order-inventory" "/api/order-inventory?code=$CODE&color=$COLOR" inventory "$c"
   run "products" "/api/products" products "$c"

@@ -42,6 +42,10 @@ class Writer {
     return end_array();
   }
 
+  // Room for a document of about this many bytes, so that a large one is
+  // not copied over and over as it grows.
+  void reserve(size_t bytes) { out_.reserve(bytes); }
+
   // The document with its trailing line break.
   std::string finish() &&;
   // The document without the line break (for embedding or storing).

@@ -106,11 +106,16 @@ void ClearUnknownDollarFigures(std::string_view currency, const std::optional<do
   packed_usd.reset();
 }
 
+// About what one order takes in the list's JSON: its fixed keys and figures
+// and texts of common length.
+constexpr size_t kBytesPerOrder = 560;
+
 std::string OrderListJson(const std::vector<OrderList>& rows) {
   auto opt = [](json::Writer& w, const std::optional<double>& v) -> json::Writer& {
     return v ? w.number(*v) : w.null();
   };
   json::Writer w;
+  w.reserve(rows.size() * kBytesPerOrder + 2);
   w.begin_array();
   for (const auto& o : rows) {
     w.begin_object()

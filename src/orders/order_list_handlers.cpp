@@ -68,6 +68,7 @@ void OrderListRoute(const AppDeps& deps, http::Request& req, http::Response& res
   auto read = read_rows(rs, [](const db::Row& row, const std::exception& e) {
     logging::logf("⚠️ SCAN HATASI | OrderHeaderID={} | err={}", row.text(0), e.what());
   });
+  rs = {};  // the orders are copied: a long list need not be held twice while its answer is written
   warn_without_usd_rate(read, "/api/orders/list");
 
   auto claims = auth::GetClaimsFromContext(req.ctx);
@@ -90,6 +91,7 @@ void OrderCloseReadyListRoute(const AppDeps& deps, http::Request& req, http::Res
   auto read = read_rows(rs, [](const db::Row&, const std::exception& e) {
     logging::logf("⚠️ close-ready scan error: {}", e.what());
   });
+  rs = {};
   warn_without_usd_rate(read, "/api/orders/close-ready");
   http::write_json(res, 200, OrderListJson(read.rows));
 }
