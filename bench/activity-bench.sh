@@ -25,7 +25,7 @@ install_and_build "$ROOT"
 
 pg_stop "$DIR"
 cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   pg_stop "$DIR"
   rm -rf "$WORK"
 }

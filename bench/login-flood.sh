@@ -25,8 +25,8 @@ WORK=$(mktemp -d)
 
 pg_stop "$DIR"
 cleanup() {
-  [ -n "${FLOOD_PID:-}" ] && kill "$FLOOD_PID" 2>/dev/null
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "${FLOOD_PID:-}" ] && kill "$FLOOD_PID" 2>/dev/null || true
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   pg_stop "$DIR"
   rm -rf "$WORK"
 }

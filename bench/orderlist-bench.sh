@@ -31,7 +31,7 @@ WORK=$(mktemp -d)
 install_and_build "$ROOT"
 
 cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   [ -n "${BENCH_PG_READY:-}" ] || pg_stop "$DIR"
   rm -rf "$WORK"
 }

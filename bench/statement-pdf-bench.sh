@@ -33,7 +33,7 @@ mkdir -p "$WORK/public" && cp "$ROOT/public/Varne-Tekstil-A.s-Logolu.jpeg" "$WOR
 
 pg_stop "$DIR"
 cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null
+  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
   pg_stop "$DIR"
   rm -rf "$WORK"
 }

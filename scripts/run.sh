@@ -22,8 +22,10 @@ STANDIN_PORT=${GRAPH_STANDIN_PORT:-8025}
 STANDIN_PID=
 pg_stop "$DIR"
 rm -rf "$MAIL_DIR"
+# A cleanup step that fails (a process already gone) must not skip the
+# ones after it: a trap runs under set -e too.
 cleanup() {
-  [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null
+  [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true
   rm -rf "$MAIL_DIR"
   pg_stop "$DIR"
 }
