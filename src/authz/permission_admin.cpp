@@ -3,11 +3,11 @@
 #include "auth/claims.h"
 #include "authz/admin_role.h"
 #include "authz/permission_changes.h"
-#include "authz/required_columns.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "db/pg.h"
+#include "db/row_scan.h"
 #include "http/params.h"
 #include "http/reply.h"
 
@@ -90,9 +90,9 @@ void GetRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Resp
   try {
     for (const auto& row : rs.rows) {
       PermissionMatrixRow r;
-      r.Module = required_text(row, 0);
-      r.Action = required_text(row, 1);
-      r.Allowed = required_bool(row, 2);
+      r.Module = db::ScanText(rs, row, 0);
+      r.Action = db::ScanText(rs, row, 1);
+      r.Allowed = db::ScanBool(rs, row, 2);
       r.Source = "role";
       rows.push_back(std::move(r));
     }

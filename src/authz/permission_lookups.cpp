@@ -1,9 +1,9 @@
 #include "authz/permission_lookups.h"
 
-#include "authz/required_columns.h"
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "db/pg.h"
+#include "db/row_scan.h"
 #include "http/reply.h"
 
 namespace korvel::authz {
@@ -62,7 +62,7 @@ void GetModuleLookupRoute(const AppDeps& deps, http::Request&, http::Response& r
   json::Writer w;
   try {
     std::vector<std::pair<std::string, std::string>> modules;
-    for (const auto& row : rs.rows) modules.emplace_back(required_text(row, 0), required_text(row, 1));
+    for (const auto& row : rs.rows) modules.emplace_back(db::ScanText(rs, row, 0), db::ScanText(rs, row, 1));
     w.list_or_null(modules, [](json::Writer& w, const auto& m) {
       w.begin_object().key("value").string(m.first).key("label").string(m.second).end_object();
     });

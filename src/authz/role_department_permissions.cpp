@@ -2,14 +2,14 @@
 
 #include "auth/claims.h"
 #include "authz/permission_changes.h"
-#include "authz/required_columns.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/log.h"
+#include "base/utf8.h"
 #include "db/pg.h"
+#include "db/row_scan.h"
 #include "http/params.h"
 #include "http/reply.h"
-#include "base/utf8.h"
 
 #include <boost/json.hpp>
 
@@ -133,7 +133,7 @@ std::vector<RoleDepartmentPermission> RoleDepartmentPermissionRepo::Get(int64_t 
       {db::Param::i64(role_id), db::Param::str(department_code)});
   std::vector<RoleDepartmentPermission> out;
   for (const auto& row : rs.rows) {
-    out.push_back({role_id, department_code, required_text(row, 0), required_text(row, 1), required_bool(row, 2),
+    out.push_back({role_id, department_code, db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanBool(rs, row, 2),
                    "role_department"});
   }
   return out;
@@ -187,7 +187,7 @@ void RoleDepartmentPermissionHandler::List(const AppDeps& deps, http::Request& r
     auto rs = step("module lookup error",
                    [&] { return pool.query("SELECT code AS value, name AS label FROM mk_sys_modules ORDER BY id"); });
     step("module lookup scan error", [&] {
-      for (const auto& row : rs.rows) modules.push_back({required_text(row, 0), required_text(row, 1)});
+      for (const auto& row : rs.rows) modules.push_back({db::ScanText(rs, row, 0), db::ScanText(rs, row, 1)});
       return 0;
     });
 
@@ -199,7 +199,7 @@ void RoleDepartmentPermissionHandler::List(const AppDeps& deps, http::Request& r
           "WHERE module_code IS NOT NULL AND action IS NOT NULL ORDER BY 1, 2");
     });
     step("module action scan error", [&] {
-      for (const auto& row : rs.rows) actions.push_back({required_text(row, 0), required_text(row, 1)});
+      for (const auto& row : rs.rows) actions.push_back({db::ScanText(rs, row, 0), db::ScanText(rs, row, 1)});
       return 0;
     });
 
@@ -209,10 +209,10 @@ void RoleDepartmentPermissionHandler::List(const AppDeps& deps, http::Request& r
       std::string flags;
       step("scan error", [&] {
         s.RoleID = row.int64(0);
-        s.RoleTitle = required_text(row, 1);
-        s.DepartmentCode = required_text(row, 2);
-        s.DepartmentTitle = required_text(row, 3);
-        flags = required_text(row, 4);
+        s.RoleTitle = db::ScanText(rs, row, 1);
+        s.DepartmentCode = db::ScanText(rs, row, 2);
+        s.DepartmentTitle = db::ScanText(rs, row, 3);
+        flags = db::ScanText(rs, row, 4);
         return 0;
       });
       s.ModuleFlags = step("module flags parse error", [&] { return parse_flags(flags); });

@@ -17,8 +17,8 @@ std::vector<InventoryRow> GetOrderInventory(db::ErpDb& erp, const std::string& c
   return ReadRows<InventoryRow>(
       rs,
       [&](const db::Row& row) {
-        return InventoryRow{ScanText(rs, row, 0), row.text(1),         ScanText(rs, row, 2),
-                            ScanText(rs, row, 3), ScanText(rs, row, 4), ScanFloat(rs, row, 5)};
+        return InventoryRow{db::ScanText(rs, row, 0), row.text(1),         db::ScanText(rs, row, 2),
+                            db::ScanText(rs, row, 3), db::ScanText(rs, row, 4), db::ScanFloat(rs, row, 5)};
       },
       skipped);
 }

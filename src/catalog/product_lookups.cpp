@@ -23,7 +23,7 @@ std::vector<Product> GetProductList(db::ErpDb& erp) {
   auto rs = erp.query(db::erp_statement("product_list"), {});
   std::vector<Product> out;
   out.reserve(rs.rows.size());
-  for (const auto& row : rs.rows) out.push_back(Product{ScanText(rs, row, 0)});
+  for (const auto& row : rs.rows) out.push_back(Product{db::ScanText(rs, row, 0)});
   return out;
 }
 
@@ -33,7 +33,7 @@ ProductDetail GetProductDetail(db::ErpDb& erp, const std::string& code) {
   const auto& row = rs.rows.front();
   // Every one of the 25 columns must hold a value, the dropped ones too.
   std::vector<std::string> col;
-  for (size_t i = 0; i < 25; ++i) col.push_back(ScanText(rs, row, i));
+  for (size_t i = 0; i < 25; ++i) col.push_back(db::ScanText(rs, row, i));
   return ProductDetail{col[0], col[4], col[6], col[8], col[10], col[14], col[20], col[18], col[22], col[24]};
 }
 
@@ -42,7 +42,7 @@ std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& co
   return ReadRows<ProductColor>(
       rs,
       [&](const db::Row& row) {
-        return ProductColor{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2)};
+        return ProductColor{db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanText(rs, row, 2)};
       },
       skipped);
 }
@@ -54,8 +54,8 @@ std::vector<ProductColorSize> GetProductColorSizes(db::ErpDb& erp, const std::st
   return ReadRows<ProductColorSize>(
       rs,
       [&](const db::Row& row) {
-        return ProductColorSize{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2),
-                                ScanText(rs, row, 3)};
+        return ProductColorSize{db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanText(rs, row, 2),
+                                db::ScanText(rs, row, 3)};
       },
       skipped);
 }
@@ -67,7 +67,7 @@ std::vector<ProductSecondColor> GetProductSecondColors(db::ErpDb& erp, const std
   return ReadRows<ProductSecondColor>(
       rs,
       [&](const db::Row& row) {
-        return ProductSecondColor{ScanText(rs, row, 0), ScanText(rs, row, 1), ScanText(rs, row, 2)};
+        return ProductSecondColor{db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanText(rs, row, 2)};
       },
       skipped);
 }

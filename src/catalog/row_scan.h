@@ -1,19 +1,14 @@
 #pragma once
-// Strict reading of result columns for the catalogue's records: a NULL
-// where a plain text or number is expected is a read error of the row, as
-// the ERP client reports it, so the caller can skip the row or fail.
+// List look-ups of the catalogue that leave out the rows they cannot read
+// (see db/row_scan.h for what a read error is).
 #include "db/result.h"
+#include "db/row_scan.h"
 
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace korvel::catalog {
-
-// The text of column i; throws db::DbError for NULL.
-std::string ScanText(const db::ResultSet& rs, const db::Row& row, size_t i);
-// The number of column i; throws db::DbError for NULL or a non-number.
-double ScanFloat(const db::ResultSet& rs, const db::Row& row, size_t i);
 
 // Receives the read error of a row that a list look-up leaves out.
 using SkippedRow = std::function<void(const std::string& error)>;

@@ -1,36 +1,26 @@
 #include "documents/order_form_queries.h"
 
-#include <fmt/format.h>
+#include "db/row_scan.h"
+
 
 namespace korvel::documents {
-namespace {
-
-// A text column that must not be NULL.
-std::string required_text(const db::ResultSet& rs, const db::Row& row, size_t i) {
-  if (row.is_null(i))
-    throw db::DbError(fmt::format("sql: Scan error on column index {}, name \"{}\": converting NULL to string is unsupported",
-                                  i, i < rs.columns.size() ? rs.columns[i] : ""));
-  return row.text(i);
-}
-
-}  // namespace
 
 OrderHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id) {
   auto rs = erp.query(db::erp_statement("order_form_header"), {db::Param::str(order_id)});
   if (rs.empty()) throw db::DbError("sql: no rows in result set");
   const auto& row = rs.rows.front();
   OrderHeader h;
-  h.OrderHeaderID = required_text(rs, row, 0);
-  h.OrderNumber = required_text(rs, row, 1);
-  h.CurrAccCode = required_text(rs, row, 2);
-  h.CurrAccName = required_text(rs, row, 3);
-  h.DocCurrency = required_text(rs, row, 4);
+  h.OrderHeaderID = db::ScanText(rs, row, 0);
+  h.OrderNumber = db::ScanText(rs, row, 1);
+  h.CurrAccCode = db::ScanText(rs, row, 2);
+  h.CurrAccName = db::ScanText(rs, row, 3);
+  h.DocCurrency = db::ScanText(rs, row, 4);
   db::read_cell(row.cell(5), h.OrderDate);
-  h.Description = required_text(rs, row, 6);
-  h.InternalDesc = required_text(rs, row, 7);
-  h.OfficeCode = required_text(rs, row, 8);
-  h.CreatedUser = required_text(rs, row, 9);
-  h.CustomerRep = required_text(rs, row, 10);
+  h.Description = db::ScanText(rs, row, 6);
+  h.InternalDesc = db::ScanText(rs, row, 7);
+  h.OfficeCode = db::ScanText(rs, row, 8);
+  h.CreatedUser = db::ScanText(rs, row, 9);
+  h.CustomerRep = db::ScanText(rs, row, 10);
   return h;
 }
 
@@ -43,8 +33,8 @@ std::vector<OrderLineRaw> getOrderLinesFromDB(db::ErpDb& erp, const std::string&
     size_t i = 0;
     auto next = [&](auto& field) { db::read_cell(row.cell(i++), field); };
     next(l.OrderLineID);
-    l.ItemCode = required_text(rs, row, i++);
-    l.ColorCode = required_text(rs, row, i++);
+    l.ItemCode = db::ScanText(rs, row, i++);
+    l.ColorCode = db::ScanText(rs, row, i++);
     next(l.ItemDim1Code);
     next(l.ItemDim2Code);
     next(l.Qty1);

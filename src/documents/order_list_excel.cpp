@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/metrics.h"
+#include "db/row_scan.h"
 #include "documents/xlsx_memory.h"
 #include "http/reply.h"
 #include "orders/order_list.h"
@@ -23,20 +24,6 @@ constexpr std::array<const char*, 14> kTitles = {
 };
 
 constexpr std::string_view kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
-
-void require_value(const db::Row& row, size_t i) {
-  if (row.is_null(i)) throw db::DbError(fmt::format("converting NULL in column {} is unsupported", i));
-}
-
-std::string text(const db::Row& row, size_t i) {
-  require_value(row, i);
-  return row.text(i);
-}
-
-double number(const db::Row& row, size_t i) {
-  require_value(row, i);
-  return row.f64(i);
-}
 
 void check(lxw_error err) {
   if (err != LXW_NO_ERROR) throw std::runtime_error(lxw_strerror(err));
@@ -79,22 +66,22 @@ db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, s
   return erp.query(stmt, params);
 }
 
-OrderListExcelRow ReadOrderListExcelRow(const db::Row& row) {
+OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row) {
   OrderListExcelRow o;
-  o.OrderHeaderID = text(row, 0);
-  o.OrderNumber = text(row, 1);
-  o.OrderDate = text(row, 2);
-  o.CurrAccCode = text(row, 3);
-  o.CurrAccDescription = text(row, 4);
-  o.MusteriTemsilcisi = text(row, 5);
-  o.Piyasa = text(row, 6);
-  o.DocCurrencyCode = text(row, 7);
-  o.TotalAmount = number(row, 8);
-  o.TotalAmountUSD = number(row, 9);
-  o.PackedAmount = number(row, 10);
-  o.PackedUSD = number(row, 11);
-  o.PackedRatePct = number(row, 12);
-  o.Description = text(row, 13);
+  o.OrderHeaderID = db::ScanText(rs, row, 0);
+  o.OrderNumber = db::ScanText(rs, row, 1);
+  o.OrderDate = db::ScanText(rs, row, 2);
+  o.CurrAccCode = db::ScanText(rs, row, 3);
+  o.CurrAccDescription = db::ScanText(rs, row, 4);
+  o.MusteriTemsilcisi = db::ScanText(rs, row, 5);
+  o.Piyasa = db::ScanText(rs, row, 6);
+  o.DocCurrencyCode = db::ScanText(rs, row, 7);
+  o.TotalAmount = db::ScanFloat(rs, row, 8);
+  o.TotalAmountUSD = db::ScanFloat(rs, row, 9);
+  o.PackedAmount = db::ScanFloat(rs, row, 10);
+  o.PackedUSD = db::ScanFloat(rs, row, 11);
+  o.PackedRatePct = db::ScanFloat(rs, row, 12);
+  o.Description = db::ScanText(rs, row, 13);
   o.ExchangeRateUSD = row.opt_f64(14);
   orders::ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;
@@ -162,7 +149,7 @@ void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response
   bool without_usd_rate = false;
   try {
     for (const auto& row : rs.rows) {
-      rows.push_back(ReadOrderListExcelRow(row));
+      rows.push_back(ReadOrderListExcelRow(rs, row));
       if (!rows.back().ExchangeRateUSD) without_usd_rate = true;
     }
   } catch (const std::exception& e) {

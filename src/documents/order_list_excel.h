@@ -40,7 +40,7 @@ db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, s
                                 std::string_view curr_acc_code, std::string_view order_date);
 
 // One row; throws db::DbError for a row that cannot be read.
-OrderListExcelRow ReadOrderListExcelRow(const db::Row& row);
+OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row);
 
 // The workbook: sheet "Orders", the title row, then one row per order.
 // Throws std::runtime_error with the writer's message when it fails.

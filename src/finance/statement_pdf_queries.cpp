@@ -40,7 +40,7 @@ PdfStatementRows GetStatementsPDF(db::ErpDb& erp, const std::string& account_cod
   out.rows.reserve(rs.rows.size());
   try {
     for (const auto& row : rs.rows) {
-      out.rows.push_back(ReadStatementRow(row));
+      out.rows.push_back(ReadStatementRow(rs, row));
       if (!out.rows.back().BelgeNo.empty()) out.belgeNos.push_back(out.rows.back().BelgeNo);
     }
   } catch (const db::DbError& e) {
@@ -78,7 +78,7 @@ DetailMap GetDetailsMapPDF(db::ErpDb& erp, const std::vector<std::string>& belge
   }
   try {
     for (const auto& row : rs.rows) {
-      auto d = ReadDetailRow(row);
+      auto d = ReadDetailRow(rs, row);
       out[d.BelgeRefNumarasi].push_back(std::move(d));
     }
   } catch (const db::DbError& e) {

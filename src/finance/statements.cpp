@@ -3,6 +3,7 @@
 #include "auth/claims.h"
 #include "base/json_writer.h"
 #include "base/utf8.h"
+#include "db/row_scan.h"
 #include "http/reply.h"
 
 #include <fmt/format.h>
@@ -10,15 +11,6 @@
 
 namespace korvel::finance {
 namespace {
-
-const db::Cell& required(const db::Row& row, size_t i, std::string_view type) {
-  const auto& cell = row.cell(i);
-  if (!cell)
-    throw db::DbError(fmt::format("sql: Scan error on column index {}: converting NULL to {} is unsupported", i, type));
-  return cell;
-}
-std::string text_at(const db::Row& row, size_t i) { return *required(row, i, "string"); }
-double number_at(const db::Row& row, size_t i) { return db::parse_f64(*required(row, i, "float64")); }
 
 void write_detail(json::Writer& w, const StatementDetail& d) {
   w.begin_object()
@@ -46,28 +38,28 @@ std::vector<std::string> QueryValues(const http::Request& req, std::string_view 
   return out;
 }
 
-StatementHeader ReadStatementRow(const db::Row& row) {
+StatementHeader ReadStatementRow(const db::ResultSet& rs, const db::Row& row) {
   StatementHeader h;
-  h.CariKod = text_at(row, 0);
-  h.CariIsim = text_at(row, 1);
-  h.BelgeTarihi = text_at(row, 2);
-  h.VadeTarihi = text_at(row, 3);
-  h.BelgeNo = text_at(row, 4);
-  h.IslemTipi = text_at(row, 5);
-  h.Aciklama = text_at(row, 6);
-  h.ParaBirimi = text_at(row, 7);
-  h.Borc = number_at(row, 8);
-  h.Alacak = number_at(row, 9);
-  h.Bakiye = number_at(row, 10);
+  h.CariKod = db::ScanText(rs, row, 0);
+  h.CariIsim = db::ScanText(rs, row, 1);
+  h.BelgeTarihi = db::ScanText(rs, row, 2);
+  h.VadeTarihi = db::ScanText(rs, row, 3);
+  h.BelgeNo = db::ScanText(rs, row, 4);
+  h.IslemTipi = db::ScanText(rs, row, 5);
+  h.Aciklama = db::ScanText(rs, row, 6);
+  h.ParaBirimi = db::ScanText(rs, row, 7);
+  h.Borc = db::ScanFloat(rs, row, 8);
+  h.Alacak = db::ScanFloat(rs, row, 9);
+  h.Bakiye = db::ScanFloat(rs, row, 10);
   h.Parislemler = row.opt_text(11);
   if (row.size() > 12) h.HareketSirasi = row.int64(12);
   return h;
 }
 
-StatementDetail ReadDetailRow(const db::Row& row) {
-  return StatementDetail{text_at(row, 0),   text_at(row, 1),   text_at(row, 2),   text_at(row, 3),
-                         text_at(row, 4),   text_at(row, 5),   text_at(row, 6),   text_at(row, 7),
-                         text_at(row, 8),   number_at(row, 9), number_at(row, 10), number_at(row, 11)};
+StatementDetail ReadDetailRow(const db::ResultSet& rs, const db::Row& row) {
+  return StatementDetail{db::ScanText(rs, row, 0),   db::ScanText(rs, row, 1),   db::ScanText(rs, row, 2),   db::ScanText(rs, row, 3),
+                         db::ScanText(rs, row, 4),   db::ScanText(rs, row, 5),   db::ScanText(rs, row, 6),   db::ScanText(rs, row, 7),
+                         db::ScanText(rs, row, 8),   db::ScanFloat(rs, row, 9), db::ScanFloat(rs, row, 10), db::ScanFloat(rs, row, 11)};
 }
 
 std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams& p, const AccountScope& scope) {
@@ -86,7 +78,7 @@ std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams
   }
   std::vector<StatementHeader> out;
   out.reserve(rs.rows.size());
-  for (const auto& row : rs.rows) out.push_back(ReadStatementRow(row));
+  for (const auto& row : rs.rows) out.push_back(ReadStatementRow(rs, row));
   return out;
 }
 
@@ -113,7 +105,7 @@ std::vector<StatementDetail> GetStatementDetails(db::ErpDb& erp, const std::stri
   }
   std::vector<StatementDetail> out;
   out.reserve(rs.rows.size());
-  for (const auto& row : rs.rows) out.push_back(ReadDetailRow(row));
+  for (const auto& row : rs.rows) out.push_back(ReadDetailRow(rs, row));
   return out;
 }
 

@@ -68,8 +68,8 @@ std::vector<StatementDetail> GetStatementDetails(db::ErpDb& erp, const std::stri
 
 // The rows of the statement queries, read by column position; a NULL in
 // any column but Parislemler is a read error (db::DbError).
-StatementHeader ReadStatementRow(const db::Row& row);
-StatementDetail ReadDetailRow(const db::Row& row);
+StatementHeader ReadStatementRow(const db::ResultSet& rs, const db::Row& row);
+StatementDetail ReadDetailRow(const db::ResultSet& rs, const db::Row& row);
 
 // JSON arrays; null for no rows.
 std::string StatementHeadersJson(const std::vector<StatementHeader>& rows);

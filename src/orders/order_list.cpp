@@ -4,6 +4,7 @@
 #include "authz/piyasa_scope.h"
 #include "base/json_writer.h"
 #include "db/pg.h"
+#include "db/row_scan.h"
 
 #include <fmt/format.h>
 
@@ -16,27 +17,6 @@ enum Col : size_t {
   kCreditableConfirmedDate, kDocCurrencyCode, kTotalAmount, kTotalAmountUSD, kPackedAmount, kPackedUSD,
   kPackedRatePct, kIsCreditableConfirmed, kDescription, kExchangeRateUSD,
 };
-
-constexpr const char* kColumnNames[] = {
-    "OrderHeaderID", "OrderNumber", "OrderDate", "CurrAccCode", "CurrAccDescription", "MusteriTemsilcisi",
-    "Piyasa", "CreditableConfirmedDate", "DocCurrencyCode", "TotalAmount", "TotalAmountUSD", "PackedAmount",
-    "PackedUSD", "PackedRatePct", "IsCreditableConfirmed", "Description", "ExchangeRateUSD",
-};
-
-void require_value(const db::Row& row, size_t i) {
-  if (row.is_null(i))
-    throw db::DbError(fmt::format("converting NULL in column {} ({}) is unsupported", i, kColumnNames[i]));
-}
-
-std::string text(const db::Row& row, size_t i) {
-  require_value(row, i);
-  return row.text(i);
-}
-
-double number(const db::Row& row, size_t i) {
-  require_value(row, i);
-  return row.f64(i);
-}
 
 db::ResultSet run_list(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg, std::string_view search,
                        bool close_ready) {
@@ -75,25 +55,24 @@ db::ResultSet GetOrderListCloseReady(const http::RequestContext& ctx, db::ErpDb&
   return run_list(ctx, erp, pg, search, true);
 }
 
-OrderList ReadOrderListRow(const db::Row& row) {
+OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row) {
   OrderList o;
-  o.OrderHeaderID = text(row, kOrderHeaderID);
-  o.OrderNumber = text(row, kOrderNumber);
-  o.OrderDate = text(row, kOrderDate);
-  o.CurrAccCode = text(row, kCurrAccCode);
-  o.CurrAccDescription = text(row, kCurrAccDescription);
-  o.MusteriTemsilcisi = text(row, kMusteriTemsilcisi);
-  o.Piyasa = text(row, kPiyasa);
-  o.CreditableConfirmedDate = text(row, kCreditableConfirmedDate);
-  o.DocCurrencyCode = text(row, kDocCurrencyCode);
-  o.TotalAmount = number(row, kTotalAmount);
-  o.TotalAmountUSD = number(row, kTotalAmountUSD);
-  o.PackedAmount = number(row, kPackedAmount);
-  o.PackedUSD = number(row, kPackedUSD);
-  o.PackedRatePct = number(row, kPackedRatePct);
-  require_value(row, kIsCreditableConfirmed);
-  o.IsCreditableConfirmed = row.boolean(kIsCreditableConfirmed);
-  o.Description = text(row, kDescription);
+  o.OrderHeaderID = db::ScanText(rs, row, kOrderHeaderID);
+  o.OrderNumber = db::ScanText(rs, row, kOrderNumber);
+  o.OrderDate = db::ScanText(rs, row, kOrderDate);
+  o.CurrAccCode = db::ScanText(rs, row, kCurrAccCode);
+  o.CurrAccDescription = db::ScanText(rs, row, kCurrAccDescription);
+  o.MusteriTemsilcisi = db::ScanText(rs, row, kMusteriTemsilcisi);
+  o.Piyasa = db::ScanText(rs, row, kPiyasa);
+  o.CreditableConfirmedDate = db::ScanText(rs, row, kCreditableConfirmedDate);
+  o.DocCurrencyCode = db::ScanText(rs, row, kDocCurrencyCode);
+  o.TotalAmount = db::ScanFloat(rs, row, kTotalAmount);
+  o.TotalAmountUSD = db::ScanFloat(rs, row, kTotalAmountUSD);
+  o.PackedAmount = db::ScanFloat(rs, row, kPackedAmount);
+  o.PackedUSD = db::ScanFloat(rs, row, kPackedUSD);
+  o.PackedRatePct = db::ScanFloat(rs, row, kPackedRatePct);
+  o.IsCreditableConfirmed = db::ScanBool(rs, row, kIsCreditableConfirmed);
+  o.Description = db::ScanText(rs, row, kDescription);
   o.ExchangeRateUSD = row.opt_f64(kExchangeRateUSD);
   ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;

@@ -58,7 +58,7 @@ db::ResultSet GetOrderListCloseReady(const http::RequestContext& ctx, db::ErpDb&
 
 // One row of either statement. Throws db::DbError for a row that cannot be
 // read (a missing order or confirmation date).
-OrderList ReadOrderListRow(const db::Row& row);
+OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row);
 
 // Without a dollar rate the statements answer 0 for every conversion they
 // could not make; those figures are unknown and become absent. An order kept

@@ -27,7 +27,7 @@ ReadRows read_rows(const db::ResultSet& rs, LogSkip&& log_skip) {
   out.rows.reserve(rs.rows.size());
   for (const auto& row : rs.rows) {
     try {
-      out.rows.push_back(ReadOrderListRow(row));
+      out.rows.push_back(ReadOrderListRow(rs, row));
       if (!out.rows.back().ExchangeRateUSD) out.without_usd_rate = true;
     } catch (const std::exception& e) {
       log_skip(row, e);
