@@ -71,3 +71,15 @@ bench_login() {
   [ -n "$token" ] || { echo "login as $user failed: $answer" >&2; return 1; }
   printf '%s\n' "$token"
 }
+
+# bench_cleanup: what a benchmark undoes when it ends, however it ends: the
+# service (SERVER_PID), a load generator still running (FLOOD_PID), its
+# PostgreSQL folder (DIR; kept when KEEP_PG is set) and its work folder
+# (WORK). Installed with `trap bench_cleanup EXIT`. A trap runs under set -e
+# too, so a step that fails (a process already gone) must not end it early.
+bench_cleanup() {
+  if [ -n "${FLOOD_PID:-}" ]; then kill "$FLOOD_PID" 2>/dev/null || true; fi
+  if [ -n "${SERVER_PID:-}" ]; then kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true; fi
+  [ -n "${KEEP_PG:-}" ] || pg_stop "$DIR"
+  rm -rf "$WORK"
+}

@@ -11,6 +11,7 @@ export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
+source "$ROOT/bench/lib.sh"
 
 ROUNDS=${1:-20}
 PORT=${BENCH_PG_PORT:-55480}
@@ -20,11 +21,7 @@ WORK=$(mktemp -d)
 install_and_build "$ROOT"
 
 pg_stop "$DIR"
-cleanup() {
-  pg_stop "$DIR"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 pg_start "$DIR" "$PORT"
 pg_load "$PORT" 1
 

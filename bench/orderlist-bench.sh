@@ -30,12 +30,8 @@ WORK=$(mktemp -d)
 
 install_and_build "$ROOT"
 
-cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  [ -n "${BENCH_PG_READY:-}" ] || pg_stop "$DIR"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+KEEP_PG=${BENCH_PG_READY:-}
+trap bench_cleanup EXIT
 bench_env "$PORT" "$HTTP_PORT"
 DIRECT="$ROOT/build/bench/korvel-bench-orderlist"
 

@@ -24,12 +24,7 @@ WORK=$(mktemp -d)
 install_and_build "$ROOT"
 
 pg_stop "$DIR"
-cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  pg_stop "$DIR"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 pg_start "$DIR" "$PORT"
 echo "loading demo data at scale $SCALE..."
 pg_load "$PORT" "$SCALE"

@@ -32,12 +32,7 @@ provide_fonts "$WORK"
 mkdir -p "$WORK/public" && cp "$ROOT/public/Varne-Tekstil-A.s-Logolu.jpeg" "$WORK/public/"
 
 pg_stop "$DIR"
-cleanup() {
-  [ -n "${SERVER_PID:-}" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
-  pg_stop "$DIR"
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+trap bench_cleanup EXIT
 pg_start "$DIR" "$PORT"
 echo "loading demo data and the benchmark accounts..."
 pg_load "$PORT" 1
