@@ -21,34 +21,6 @@ using documents::PdfDocument;
 using documents::RectStyle;
 using namespace statement_pdf;
 
-void drawMainHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths) {
-  pdf.set_font(documents::kBoldFontFamily, 10.2);
-  pdf.set_text_color({255, 255, 255});
-  pdf.set_fill_color(colorPrimary);
-  pdf.set_draw_color({120, 90, 20});
-  double x = 8, y = pdf.y();
-  for (size_t i = 0; i < titles.size(); ++i) {
-    pdf.rect(x, y, widths[i], 8.4, RectStyle::FillOutline);
-    pdf.cell(x + 2.2, y + 1.6, widths[i] - 4.4, 5.2, titles[i], Align::Center);
-    x += widths[i];
-  }
-  pdf.set_y(y + 8.4);
-}
-
-void drawDetailHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths) {
-  pdf.set_font(documents::kBoldFontFamily, 9.2);
-  pdf.set_fill_color(colorSecondary);
-  pdf.set_text_color({0, 0, 0});
-  pdf.set_draw_color({160, 140, 100});
-  double x = 8, y = pdf.y();
-  for (size_t i = 0; i < titles.size(); ++i) {
-    pdf.rect(x, y, widths[i], 6.2, RectStyle::FillOutline);
-    pdf.cell(x + 2.2, y + 1.2, widths[i] - 4.4, 3.8, titles[i], Align::Center);
-    x += widths[i];
-  }
-  pdf.set_y(y + 7.4);
-}
-
 void drawMainDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
                      double rowH) {
   pdf.set_font(documents::kBoldFontFamily, 8.5);
@@ -127,7 +99,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
   for (const auto& g : groups) {
     auto groupHead = [&] {
       drawGroupBar(pdf, g.code, g.sonBakiye);
-      drawMainHeaderRow(pdf, mainCols(), mainW);
+      drawHeaderRow(pdf, mainCols(), mainW, kMainHeader);
     };
     if (needNewPage(pdf, 17.4)) newPage();
     groupHead();
@@ -150,7 +122,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
         newPage();
         groupHead();
       }
-      drawDetailHeaderRow(pdf, dCols(), detailW);
+      drawHeaderRow(pdf, dCols(), detailW, kDetailHeader);
       for (size_t i = 0; i < lines->size(); ++i) {
         auto cells = DetailCells((*lines)[i]);
         pdf.set_font(documents::kFontFamily, 8);
@@ -158,7 +130,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
         if (needNewPage(pdf, rh2)) {
           newPage();
           groupHead();
-          drawDetailHeaderRow(pdf, dCols(), detailW);
+          drawHeaderRow(pdf, dCols(), detailW, kDetailHeader);
         }
         drawDetailDataRow(pdf, cells, detailW, i % 2 == 0, rh2);
       }

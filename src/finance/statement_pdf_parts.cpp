@@ -121,6 +121,21 @@ double drawPageHeader(PdfDocument& pdf, const Files& files, std::string_view acc
   return 61;
 }
 
+void drawHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths,
+                   const HeaderRowStyle& style) {
+  pdf.set_font(documents::kBoldFontFamily, style.font_size);
+  pdf.set_text_color(style.text);
+  pdf.set_fill_color(style.fill);
+  pdf.set_draw_color(style.line);
+  double x = 8, y = pdf.y();
+  for (size_t i = 0; i < titles.size(); ++i) {
+    pdf.rect(x, y, widths[i], style.height, RectStyle::FillOutline);
+    pdf.cell(x + style.pad_x, y + style.text_dy, widths[i] - 2 * style.pad_x, style.text_h, titles[i], Align::Center);
+    x += widths[i];
+  }
+  pdf.set_y(y + style.advance);
+}
+
 void drawGroupBar(PdfDocument& pdf, std::string_view currency, double balance, double code_x) {
   double y = pdf.y();
   pdf.set_draw_color(colorPrimary);

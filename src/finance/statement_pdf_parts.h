@@ -69,6 +69,23 @@ std::string TodayText();
 double drawPageHeader(PdfDocument& pdf, const Files& files, std::string_view accountCode, std::string_view cariIsim,
                       std::string_view start, std::string_view end);
 
+// How a row of column titles is drawn: font size, colours, box height, the
+// title's inset in its box, and how far the row moves y down.
+struct HeaderRowStyle {
+  double font_size;
+  Rgb text, fill, line;
+  double height, pad_x, text_dy, text_h, advance;
+};
+// The statement table's titles, the invoice lines' titles, and the summary's
+// titles.
+inline constexpr HeaderRowStyle kMainHeader{10.2, {255, 255, 255}, colorPrimary, {120, 90, 20}, 8.4, 2.2, 1.6, 5.2, 8.4};
+inline constexpr HeaderRowStyle kDetailHeader{9.2, {0, 0, 0}, colorSecondary, {160, 140, 100}, 6.2, 2.2, 1.2, 3.8, 7.4};
+inline constexpr HeaderRowStyle kSummaryHeader{10.2, {255, 255, 255}, hColorPrimary, {120, 90, 20}, 8.4, 2, 1.6, 5.2, 10};
+// One titled box per column from the left margin at the current y, titles
+// centred in bold; then y moves down by style.advance.
+void drawHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths,
+                   const HeaderRowStyle& style);
+
 // The currency bar with the closing balance at the current y; the code
 // starts at code_x. Moves y below it (9 mm bar, 2 mm gap).
 void drawGroupBar(PdfDocument& pdf, std::string_view currency, double balance, double code_x = 11.2);

@@ -18,20 +18,6 @@ using documents::PdfDocument;
 using documents::RectStyle;
 using namespace statement_pdf;
 
-void hDrawMainHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths) {
-  pdf.set_font(documents::kBoldFontFamily, 10.2);
-  pdf.set_text_color({255, 255, 255});
-  pdf.set_fill_color(hColorPrimary);
-  pdf.set_draw_color({120, 90, 20});
-  double x = 8, y = pdf.y();
-  for (size_t i = 0; i < titles.size(); ++i) {
-    pdf.rect(x, y, widths[i], 8.4, RectStyle::FillOutline);
-    pdf.cell(x + 2, y + 1.6, widths[i] - 4, 5.2, titles[i], Align::Center);
-    x += widths[i];
-  }
-  pdf.set_y(y + 10);
-}
-
 void hDrawMainDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
                       size_t index, double rowH) {
   double y = pdf.y();
@@ -75,7 +61,7 @@ std::string RenderStatementSummaryPdf(const std::string& accountCode, const std:
   for (const auto& g : groups) {
     auto groupHead = [&] {
       drawGroupBar(pdf, g.code, g.sonBakiye, 11);
-      hDrawMainHeaderRow(pdf, mainCols(), widths);
+      drawHeaderRow(pdf, mainCols(), widths, kSummaryHeader);
     };
     groupHead();
     for (size_t i = 0; i < g.rows.size(); ++i) {
