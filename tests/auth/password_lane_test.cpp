@@ -1,6 +1,7 @@
 // The password lane: how many hashes run at once, what waits, what is
 // refused as busy, and work whose client has left.
 #include "auth/password_lane.h"
+#include "support/lane_blocker.h"
 
 #include <gtest/gtest.h>
 
@@ -12,32 +13,7 @@ namespace korvel::auth {
 namespace {
 using namespace std::chrono_literals;
 using Outcome = PasswordLane::Outcome;
-
-// Holds the lane's only thread until released.
-struct Blocker {
-  std::promise<void> release;
-  std::shared_future<void> released = release.get_future().share();
-  std::latch started{1};
-  std::future<Outcome> outcome;
-  explicit Blocker(PasswordLane& lane) {
-    outcome = std::async(std::launch::async, [&lane, this] {
-      return lane.run([this] {
-        started.count_down();
-        released.wait();
-      });
-    });
-    started.wait();
-  }
-  void release_now() {
-    if (!done) release.set_value();
-    done = true;
-  }
-  ~Blocker() {
-    release_now();
-    outcome.wait();
-  }
-  bool done = false;
-};
+using testing::Blocker;
 
 TEST(PasswordLane, RunsAtMostItsThreadsAtOnce) {
   PasswordLane lane({.threads = 2, .queue = 16, .max_wait = 10s});

@@ -5,12 +5,11 @@
 #include "auth/login_throttle.h"
 #include "auth/password_lane.h"
 #include "db/pg.h"
+#include "support/lane_blocker.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <latch>
 
 namespace korvel::users {
 namespace {
@@ -92,15 +91,7 @@ TEST_F(LoginLimits, LoginsThatCannotBeHashedSoonGet503) {
         auth::PasswordLane::Options{.threads = 1, .queue = c.queue, .max_wait = c.max_wait});
     deps.login_throttle = std::make_shared<auth::LoginThrottle>(
         auth::LoginThrottle::Options{.max_per_address = 1, .max_per_user = 1, .window = 300s});
-    std::promise<void> release;
-    std::latch started{1};
-    auto holder = std::async(std::launch::async, [&] {
-      deps.password_lane->run([&] {
-        started.count_down();
-        release.get_future().wait();
-      });
-    });
-    started.wait();
+    testing::Blocker holder(*deps.password_lane);
     for (int i = 0; i < 2; ++i) {
       auto begin = std::chrono::steady_clock::now();
       auto res = login("idl_user", "Lim.Pass7", "10.9.2.1:1");
@@ -111,8 +102,8 @@ TEST_F(LoginLimits, LoginsThatCannotBeHashedSoonGet503) {
       EXPECT_GE(took, c.at_least) << c.queue;
       EXPECT_LT(took, c.at_most) << c.queue;
     }
-    release.set_value();
-    holder.get();
+    holder.release_now();
+    holder.outcome.wait();
     EXPECT_EQ(login("idl_user", "Lim.Pass7", "10.9.2.1:1").effective_status(), 200) << c.queue;
   }
 }

@@ -9,6 +9,7 @@
 #include "db/pg.h"
 #include "support/capture_log.h"
 #include "support/graph_standin_server.h"
+#include "support/lane_blocker.h"
 #include "support/test_env.h"
 #include "users/password.h"
 #include "users/refresh_token.h"
@@ -16,8 +17,6 @@
 
 #include <gtest/gtest.h>
 
-#include <future>
-#include <latch>
 #include <regex>
 #include <thread>
 
@@ -226,15 +225,7 @@ TEST_F(PasswordRoutes, PasswordWorkWithTheLaneFullIsRefusedWith503) {
   AppDeps deps = testing::deps();
   deps.password_lane = std::make_shared<auth::PasswordLane>(
       auth::PasswordLane::Options{.threads = 1, .queue = 0, .max_wait = std::chrono::seconds(10)});
-  std::promise<void> release;
-  std::latch started{1};
-  auto holder = std::async(std::launch::async, [&] {
-    deps.password_lane->run([&] {
-      started.count_down();
-      release.get_future().wait();
-    });
-  });
-  started.wait();
+  testing::Blocker holder(*deps.password_lane);
 
   struct Case {
     std::string name;
@@ -260,8 +251,8 @@ TEST_F(PasswordRoutes, PasswordWorkWithTheLaneFullIsRefusedWith503) {
   }
   EXPECT_EQ(hash_of(id), before);
   EXPECT_EQ(tokens.State(link.hash), ResetTokenState::Usable);
-  release.set_value();
-  holder.get();
+  holder.release_now();
+  holder.outcome.wait();
 
   // With the lane free again the same change goes through.
   auto res = call(FirstPasswordChangeHandler, cases[0].body, cases[0].by, std::nullopt, deps);
