@@ -135,19 +135,9 @@ TEST(LiveAnswers, FitTheApiDescription) {
   fs::remove_all(workdir());
   testing::provide_document_files(workdir());
   int port = testing::free_port();
-  ServerProcess server({{"PATH", "/usr/bin:/bin"},
-                        {"JWT_SECRET", kSecret},
-                        {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
-                        {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
-                        {"AZURE_TENANT_ID", testing::kStandinTenant},
-                        {"AZURE_CLIENT_ID", testing::kStandinClient},
-                        {"AZURE_CLIENT_SECRET", testing::kStandinSecret},
-                        {"MAIL_FROM", "noreply@varnetekstil.com.tr"},
-                        {"AZURE_AUTHORITY_URL", graph.url()},
-                        {"GRAPH_BASE_URL", graph.url()},
-                        {"FRONTEND_URL", "http://localhost:9000"},
-                        {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
-                       workdir());
+  auto env = testing::service_env(kSecret, testing::standin_mail_env(graph.url()));
+  env["LISTEN_ADDR"] = testing::local_address(port);
+  ServerProcess server(env, workdir());
   ASSERT_TRUE(testing::wait_for_port(port, std::chrono::seconds(60))) << server.output();
   auto url = [&](const std::string& target) { return "http://127.0.0.1:" + std::to_string(port) + target; };
 

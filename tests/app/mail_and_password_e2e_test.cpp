@@ -20,17 +20,7 @@ fs::path workdir(const std::string& name) {
 }
 
 std::map<std::string, std::string> service_env(const std::string& graph_url) {
-  return {{"PATH", "/usr/bin:/bin"},
-          {"JWT_SECRET", "mail-e2e-test-secret"},
-          {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
-          {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
-          {"AZURE_TENANT_ID", testing::kStandinTenant},
-          {"AZURE_CLIENT_ID", testing::kStandinClient},
-          {"AZURE_CLIENT_SECRET", testing::kStandinSecret},
-          {"MAIL_FROM", "noreply@varnetekstil.com.tr"},
-          {"AZURE_AUTHORITY_URL", graph_url},
-          {"GRAPH_BASE_URL", graph_url},
-          {"FRONTEND_URL", "http://localhost:9000"}};
+  return testing::service_env("mail-e2e-test-secret", testing::standin_mail_env(graph_url));
 }
 
 struct MailService : ::testing::Test {

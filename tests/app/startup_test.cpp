@@ -15,16 +15,7 @@ fs::path workdir(const std::string& name) {
   return fs::temp_directory_path() / ("korvel-startup-" + std::to_string(::getpid()) + "-" + name);
 }
 
-std::map<std::string, std::string> base_env() {
-  return {{"PATH", "/usr/bin:/bin"},
-          {"JWT_SECRET", "startup-test-secret"},
-          {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
-          {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
-          {"AZURE_TENANT_ID", "tenant"},
-          {"AZURE_CLIENT_ID", "client"},
-          {"AZURE_CLIENT_SECRET", "secret"},
-          {"MAIL_FROM", "noreply@example.com"}};
-}
+std::map<std::string, std::string> base_env() { return testing::service_env("startup-test-secret"); }
 
 TEST(Startup, FatalSettingsEndWithStatusOne) {
   struct Case {

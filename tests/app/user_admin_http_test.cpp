@@ -19,15 +19,7 @@ fs::path workdir(const std::string& name) {
 }
 
 std::map<std::string, std::string> service_env(int port) {
-  return {{"PATH", "/usr/bin:/bin"},
-          {"JWT_SECRET", kSecret},
-          {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
-          {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
-          {"AZURE_TENANT_ID", "tenant"},
-          {"AZURE_CLIENT_ID", "client"},
-          {"AZURE_CLIENT_SECRET", "secret"},
-          {"MAIL_FROM", "noreply@example.com"},
-          {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}};
+  return testing::service_env(kSecret, {{"LISTEN_ADDR", testing::local_address(port)}});
 }
 
 void clear_fixture(db::PgPool& pool) {

@@ -16,16 +16,8 @@ TEST(ActivityText, InvalidUtf8KeepsTheEntry) {
   KORVEL_REQUIRE_ERP_DB();
   fs::path dir = fs::temp_directory_path() / ("korvel-activity-text-" + std::to_string(::getpid()));
   int port = testing::free_port();
-  testing::ServerProcess server({{"PATH", "/usr/bin:/bin"},
-                                 {"JWT_SECRET", "activity-text-secret"},
-                                 {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
-                                 {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
-                                 {"AZURE_TENANT_ID", "tenant"},
-                                 {"AZURE_CLIENT_ID", "client"},
-                                 {"AZURE_CLIENT_SECRET", "secret"},
-                                 {"MAIL_FROM", "noreply@example.com"},
-                                 {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
-                                dir);
+  testing::ServerProcess server(
+      testing::service_env("activity-text-secret", {{"LISTEN_ADDR", testing::local_address(port)}}), dir);
   ASSERT_TRUE(server.wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60))) << server.output();
   ASSERT_TRUE(testing::wait_for_port(port, std::chrono::seconds(60)));
   std::string base = "http://127.0.0.1:" + std::to_string(port);

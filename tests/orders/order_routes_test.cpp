@@ -19,16 +19,7 @@ struct OrderRoutes : TestOrders {
     if (!testing::app_db() || !testing::erp_db()) return;
     port = testing::free_port();
     server = std::make_unique<testing::ServerProcess>(
-        std::map<std::string, std::string>{{"PATH", "/usr/bin:/bin"},
-                                           {"JWT_SECRET", "order-routes-test-secret"},
-                                           {"POSTGRES_CONN", testing::env_or_empty("TEST_POSTGRES_CONN")},
-                                           {"MSSQL_CONN", testing::env_or_empty("TEST_ERP_CONN")},
-                                           {"AZURE_TENANT_ID", "tenant"},
-                                           {"AZURE_CLIENT_ID", "client"},
-                                           {"AZURE_CLIENT_SECRET", "secret"},
-                                           {"MAIL_FROM", "noreply@example.com"},
-                                           {"LISTEN_ADDR", "127.0.0.1:" + std::to_string(port)}},
-        dir());
+        testing::service_env("order-routes-test-secret", {{"LISTEN_ADDR", testing::local_address(port)}}), dir());
     if (server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60)))
       testing::wait_for_port(port, std::chrono::seconds(60));
   }

@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -18,6 +19,15 @@ namespace korvel::testing {
 inline constexpr const char* kStandinTenant = "test-tenant";
 inline constexpr const char* kStandinClient = "test-client";
 inline constexpr const char* kStandinSecret = "test-secret-value";
+
+// The mail settings of a service process that sends through the stand-in
+// at url, to be merged into its environment.
+inline std::map<std::string, std::string> standin_mail_env(const std::string& url) {
+  return {{"AZURE_TENANT_ID", kStandinTenant},     {"AZURE_CLIENT_ID", kStandinClient},
+          {"AZURE_CLIENT_SECRET", kStandinSecret}, {"MAIL_FROM", "noreply@varnetekstil.com.tr"},
+          {"AZURE_AUTHORITY_URL", url},            {"GRAPH_BASE_URL", url},
+          {"FRONTEND_URL", "http://localhost:9000"}};
+}
 
 struct StandinServer {
   explicit StandinServer(std::chrono::seconds token_lifetime = std::chrono::seconds(3599))

@@ -1,6 +1,8 @@
 #pragma once
 // Runs the service binary as a child process for start-up and end-to-end
 // tests, with its own environment and working directory.
+#include "support/test_env.h"
+
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <netinet/in.h>
@@ -21,6 +23,26 @@
 #include <vector>
 
 namespace korvel::testing {
+
+// The settings a test service starts with: the test databases, the given
+// token secret and placeholder mail settings (the service refuses to start
+// without them). Entries of extra are added or replace these.
+inline std::map<std::string, std::string> service_env(const std::string& jwt_secret,
+                                                     const std::map<std::string, std::string>& extra = {}) {
+  std::map<std::string, std::string> env{{"PATH", "/usr/bin:/bin"},
+                                         {"JWT_SECRET", jwt_secret},
+                                         {"POSTGRES_CONN", env_or_empty("TEST_POSTGRES_CONN")},
+                                         {"MSSQL_CONN", env_or_empty("TEST_ERP_CONN")},
+                                         {"AZURE_TENANT_ID", "tenant"},
+                                         {"AZURE_CLIENT_ID", "client"},
+                                         {"AZURE_CLIENT_SECRET", "secret"},
+                                         {"MAIL_FROM", "noreply@example.com"}};
+  for (const auto& [k, v] : extra) env[k] = v;
+  return env;
+}
+
+// The LISTEN_ADDR of a test service on a local port.
+inline std::string local_address(int port) { return "127.0.0.1:" + std::to_string(port); }
 
 class ServerProcess {
  public:
