@@ -5,9 +5,9 @@
 #   2. at the last scale, GET /api/order-inventory (a product stocked in many
 #      colours) and GET /api/products through the service with wrk, against
 #      the same work run directly in-process (bench/catalog_direct.cpp) at the
-#      same concurrency: the bare ERP statement, and the statement together
-#      with the route guard's look-ups and the JSON answer. Prints the rates
-#      and the service's share of each.
+#      same concurrency: the bare ERP statement, and all the database work of
+#      the route (the route guard's look-up, the statement, the activity row)
+#      with its JSON answer. Prints the rates and the service's share of each.
 #
 #   bench/catalog-bench.sh ["SCALES"] ["CONNECTIONS..."] [SECONDS]
 # Defaults: scales "100 1000", connections "1 8", 15 s per run, each run
@@ -90,9 +90,9 @@ run() {
   rps=$(printf '%s\n' "${r_rps[@]}" | median)
   stmt=$(printf '%s\n' "${r_stmt[@]}" | median)
   hand=$(printf '%s\n' "${r_hand[@]}" | median)
-  printf '%-16s c=%-2s service %9s req/s | statement %9s req/s  ratio %5s | guard+statement+JSON %9s req/s  ratio %5s | non-2xx %s\n' \
+  printf '%-16s c=%-2s service %9s req/s | statement %9s req/s  ratio %5s | route database work %9s req/s  ratio %5s | non-2xx %s\n' \
     "$name" "$conns" "$rps" "$stmt" "$(pct "$rps" "$stmt")" "$hand" "$(pct "$rps" "$hand")" "$non2xx"
-  printf '%-21s rounds: service %s | statement %s | guard+statement+JSON %s\n' "" \
+  printf '%-21s rounds: service %s | statement %s | route database work %s\n' "" \
     "${r_rps[*]}" "${r_stmt[*]}" "${r_hand[*]}"
 }
 

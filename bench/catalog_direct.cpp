@@ -5,14 +5,18 @@
 //       the route's ERP statement alone, as the handler sends it (the
 //       inventory with its time limit);
 //   korvel-bench-catalog handler inventory|products THREADS SECONDS [CODE COLOR]
-//       route guard (route look-up, permission chain, market scope) and the
-//       handler with its JSON answer, as the service runs them per request;
+//       all the database work the route does per request, as the service
+//       does it: the route guard (route look-up, permission chain, market
+//       scope), the handler with its JSON answer, and the activity row
+//       (through the same batching writer);
 //   korvel-bench-catalog latency inventory|products RUNS [CODE COLOR]
 //       the statement run RUNS times on one thread after a warm-up; prints
 //       the median, mean and slowest time in milliseconds.
 //
 // Environment: POSTGRES_CONN, MSSQL_CONN, and for "handler" JWT_SECRET and
 // BENCH_TOKEN (a token the service issued).
+#include "auditlog/activity_log.h"
+#include "auditlog/request_logger.h"
 #include "auth/token.h"
 #include "authz/route_guard.h"
 #include "base/log.h"
@@ -127,7 +131,8 @@ int main(int argc, char** argv) {
     else
       catalog::GetProductListHandler(deps, req, res);
   };
-  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, handler);
+  http::Handler guarded = auditlog::RequestLogger(authz::AuthzGuardByRoute(deps.pg, handler));
+  auditlog::Init(deps.pg, 1000);
   run_for(
       n, seconds,
       [&] {
@@ -139,5 +144,7 @@ int main(int argc, char** argv) {
         return res.effective_status() == 200;
       },
       what + " handler");
+  // Written out before the process ends, as the service does when it stops.
+  auditlog::Shutdown(std::chrono::seconds(30));
   return 0;
 }
