@@ -40,38 +40,24 @@ std::optional<int64_t> path_id(const http::Request& req) {
 }  // namespace
 
 std::vector<PermissionMatrixRow> DecodePermissionMatrixRows(std::string_view body) {
-  std::vector<PermissionMatrixRow> out;
-  for (const auto& item : json::decode_array(body)) {
-    PermissionMatrixRow r;
-    if (!item.is_null()) {
-      const auto& o = json::as_object(item, "element");
-      json::read(o, "role_id", r.RoleID);
-      json::read(o, "role_code", r.RoleCode);
-      json::read(o, "user_id", r.UserID);
-      json::read(o, "module", r.Module);
-      json::read(o, "module_code", r.ModuleCode);
-      json::read(o, "action", r.Action);
-      json::read(o, "allowed", r.Allowed);
-      json::read(o, "source", r.Source);
-    }
-    out.push_back(std::move(r));
-  }
-  return out;
+  return json::decode_records<PermissionMatrixRow>(body, [](const boost::json::object& o, PermissionMatrixRow& r) {
+    json::read(o, "role_id", r.RoleID);
+    json::read(o, "role_code", r.RoleCode);
+    json::read(o, "user_id", r.UserID);
+    json::read(o, "module", r.Module);
+    json::read(o, "module_code", r.ModuleCode);
+    json::read(o, "action", r.Action);
+    json::read(o, "allowed", r.Allowed);
+    json::read(o, "source", r.Source);
+  });
 }
 
 std::vector<UserPermissionRequest> DecodeUserPermissionRequests(std::string_view body) {
-  std::vector<UserPermissionRequest> out;
-  for (const auto& item : json::decode_array(body)) {
-    UserPermissionRequest r;
-    if (!item.is_null()) {
-      const auto& o = json::as_object(item, "element");
-      json::read(o, "module", r.Module);
-      json::read(o, "action", r.Action);
-      json::read(o, "allowed", r.Allowed);
-    }
-    out.push_back(std::move(r));
-  }
-  return out;
+  return json::decode_records<UserPermissionRequest>(body, [](const boost::json::object& o, UserPermissionRequest& r) {
+    json::read(o, "module", r.Module);
+    json::read(o, "action", r.Action);
+    json::read(o, "allowed", r.Allowed);
+  });
 }
 
 void GetRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Response& res) {

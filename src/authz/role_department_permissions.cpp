@@ -108,21 +108,15 @@ void WriteRoleDepartmentPermission(json::Writer& w, const RoleDepartmentPermissi
 }
 
 std::vector<RoleDepartmentPermission> DecodeRoleDepartmentPermissions(std::string_view body) {
-  std::vector<RoleDepartmentPermission> out;
-  for (const auto& item : json::decode_array(body)) {
-    RoleDepartmentPermission p;
-    if (!item.is_null()) {
-      const auto& o = json::as_object(item, "element");
-      json::read(o, "role_id", p.RoleID);
-      json::read(o, "department_code", p.DepartmentCode);
-      json::read(o, "module", p.Module);
-      json::read(o, "action", p.Action);
-      json::read(o, "allowed", p.Allowed);
-      json::read(o, "source", p.Source);
-    }
-    out.push_back(std::move(p));
-  }
-  return out;
+  return json::decode_records<RoleDepartmentPermission>(
+      body, [](const boost::json::object& o, RoleDepartmentPermission& p) {
+        json::read(o, "role_id", p.RoleID);
+        json::read(o, "department_code", p.DepartmentCode);
+        json::read(o, "module", p.Module);
+        json::read(o, "action", p.Action);
+        json::read(o, "allowed", p.Allowed);
+        json::read(o, "source", p.Source);
+      });
 }
 
 std::vector<RoleDepartmentPermission> RoleDepartmentPermissionRepo::Get(int64_t role_id,

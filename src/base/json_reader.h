@@ -4,6 +4,8 @@
 //  - a key is matched exactly first, otherwise without regard to case;
 //  - null, or an absent key, leaves the target unchanged (its zero value);
 //  - a value of the wrong type is an error (DecodeError).
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <cstdint>
@@ -31,6 +33,20 @@ boost::json::object decode_object(std::string_view text);
 // The same for a body holding one JSON array; a null body reads as an empty
 // array.
 boost::json::array decode_array(std::string_view text);
+
+// A body holding an array of records: read_fields(object, record) fills a
+// record from each element; a null element gives a record left at its zero
+// values; an element that is neither throws DecodeError.
+template <typename T, typename ReadFields>
+std::vector<T> decode_records(std::string_view text, ReadFields&& read_fields) {
+  std::vector<T> out;
+  for (const auto& item : decode_array(text)) {
+    T record{};
+    if (!item.is_null()) read_fields(as_object(item, "element"), record);
+    out.push_back(std::move(record));
+  }
+  return out;
+}
 
 // The member for key (exact, else case-insensitive), or nullptr.
 const boost::json::value* find(const boost::json::object& obj, std::string_view key);
