@@ -18,48 +18,7 @@ namespace {
 
 using documents::Align;
 using documents::PdfDocument;
-using documents::RectStyle;
 using namespace statement_pdf;
-
-void drawMainDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
-                     double rowH) {
-  pdf.set_font(documents::kBoldFontFamily, 8.5);
-  pdf.set_draw_color({210, 210, 210});
-  pdf.set_text_color({30, 30, 30});
-  double x = 8, y = pdf.y();
-  for (size_t i = 0; i < cells.size(); ++i) {
-    pdf.rect(x, y, widths[i], rowH, RectStyle::Outline);
-    if (i == 4)
-      drawWrapText(pdf, cells[i], x + 2.2, y + 0.8, widths[i] - 4.4, 6);
-    else
-      pdf.cell(x + 2.2, y + (rowH - 6) / 2, widths[i] - 4.4, 6, cells[i], i < 6 ? Align::Left : Align::Right);
-    x += widths[i];
-  }
-  pdf.set_y(y + rowH);
-}
-
-void drawDetailDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
-                       bool shaded, double rowH) {
-  pdf.set_font(documents::kFontFamily, 8);
-  pdf.set_text_color({60, 60, 60});
-  pdf.set_draw_color({220, 220, 220});
-  double x = 8, y = pdf.y();
-  for (size_t i = 0; i < cells.size(); ++i) {
-    if (shaded) {
-      pdf.set_fill_color(colorDetailFill);
-      pdf.rect(x, y, widths[i], rowH, RectStyle::FillOutline);
-      pdf.set_fill_color({255, 255, 255});
-    } else {
-      pdf.rect(x, y, widths[i], rowH, RectStyle::Outline);
-    }
-    if (i == 4)
-      drawWrapText(pdf, cells[i], x + 2.2, y + 1.4, widths[i] - 4.4, 5.2);
-    else
-      pdf.cell(x + 2.2, y + (rowH - 5.2) / 2, widths[i] - 4.4, 5.2, cells[i], i < 7 ? Align::Left : Align::Right);
-    x += widths[i];
-  }
-  pdf.set_y(y + rowH);
-}
 
 std::vector<std::string> DetailCells(const StatementDetail& d) {
   using documents::formatCurrencyTR;
@@ -110,7 +69,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
         newPage();
         groupHead();
       }
-      drawMainDataRow(pdf, MainCells(*r), mainW, rh);
+      drawDataRow(pdf, MainCells(*r), mainW, rh, kMainRow);
 
       const std::vector<StatementDetail>* lines = nullptr;
       if (in.details) {
@@ -132,7 +91,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
           groupHead();
           drawHeaderRow(pdf, dCols(), detailW, kDetailHeader);
         }
-        drawDetailDataRow(pdf, cells, detailW, i % 2 == 0, rh2);
+        drawDataRow(pdf, cells, detailW, rh2, kDetailRow, i % 2 == 0 ? &colorDetailFill : nullptr);
       }
     }
     pdf.set_xy(pdf.left_margin(), pdf.y() + 3);

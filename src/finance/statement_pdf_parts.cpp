@@ -136,6 +136,27 @@ void drawHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, con
   pdf.set_y(y + style.advance);
 }
 
+void drawDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
+                 double height, const DataRowStyle& style, const Rgb* cell_fill) {
+  pdf.set_font(style.bold ? documents::kBoldFontFamily : documents::kFontFamily, style.font_size);
+  pdf.set_text_color(style.text);
+  pdf.set_draw_color(style.line);
+  if (cell_fill) pdf.set_fill_color(*cell_fill);
+  double x = 8, y = pdf.y();
+  for (size_t i = 0; i < cells.size(); ++i) {
+    pdf.rect(x, y, widths[i], height, cell_fill ? RectStyle::FillOutline : RectStyle::Outline);
+    double inner = widths[i] - 2 * style.pad_x;
+    if (i == 4)
+      drawWrapText(pdf, cells[i], x + style.pad_x, y + style.wrap_dy, inner, style.line_h);
+    else
+      pdf.cell(x + style.pad_x, y + (height - style.line_h) / 2, inner, style.line_h, cells[i],
+               i < style.right_from ? Align::Left : Align::Right);
+    x += widths[i];
+  }
+  if (cell_fill) pdf.set_fill_color({255, 255, 255});
+  pdf.set_y(y + height);
+}
+
 void drawGroupBar(PdfDocument& pdf, std::string_view currency, double balance, double code_x) {
   double y = pdf.y();
   pdf.set_draw_color(colorPrimary);

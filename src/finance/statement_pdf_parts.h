@@ -86,6 +86,27 @@ inline constexpr HeaderRowStyle kSummaryHeader{10.2, {255, 255, 255}, hColorPrim
 void drawHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths,
                    const HeaderRowStyle& style);
 
+// How a row of data is drawn: font, colours, the text's inset in its box,
+// where the wrapped description (column 4) starts below the box's top and
+// its line height (also the height of the one-line cells), and the first
+// column aligned to the right.
+struct DataRowStyle {
+  bool bold;
+  double font_size;
+  Rgb text, line;
+  double pad_x, wrap_dy, line_h;
+  size_t right_from;
+};
+// A statement entry, an invoice line, and a summary entry.
+inline constexpr DataRowStyle kMainRow{true, 8.5, {30, 30, 30}, {210, 210, 210}, 2.2, 0.8, 6, 6};
+inline constexpr DataRowStyle kDetailRow{false, 8, {60, 60, 60}, {220, 220, 220}, 2.2, 1.4, 5.2, 7};
+inline constexpr DataRowStyle kSummaryRow{false, 8.2, {30, 30, 30}, {242, 235, 222}, 2, 0.5, 5.2, 6};
+// One outlined box per column from the left margin at the current y, each
+// box filled first when cell_fill is given; one-line texts centred in the
+// box's height. Then y moves down by height.
+void drawDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
+                 double height, const DataRowStyle& style, const Rgb* cell_fill = nullptr);
+
 // The currency bar with the closing balance at the current y; the code
 // starts at code_x. Moves y below it (9 mm bar, 2 mm gap).
 void drawGroupBar(PdfDocument& pdf, std::string_view currency, double balance, double code_x = 11.2);

@@ -13,31 +13,18 @@
 namespace korvel::finance {
 namespace {
 
-using documents::Align;
 using documents::PdfDocument;
 using documents::RectStyle;
 using namespace statement_pdf;
 
+// Every second row on a band of the secondary colour.
 void hDrawMainDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
                       size_t index, double rowH) {
-  double y = pdf.y();
   if (index % 2 == 1) {
     pdf.set_fill_color(hColorSecondary);
-    pdf.rect(8, y, kUsableWidth, rowH, RectStyle::Fill);
+    pdf.rect(8, pdf.y(), kUsableWidth, rowH, RectStyle::Fill);
   }
-  pdf.set_font(documents::kFontFamily, 8.2);
-  pdf.set_draw_color({242, 235, 222});
-  pdf.set_text_color({30, 30, 30});
-  double x = 8;
-  for (size_t i = 0; i < cells.size(); ++i) {
-    pdf.rect(x, y, widths[i], rowH, RectStyle::Outline);
-    if (i == 4)
-      drawWrapText(pdf, cells[i], x + 2, y + 0.5, widths[i] - 4, 5.2);
-    else
-      pdf.cell(x + 2, y + (rowH - 5.2) / 2, widths[i] - 4, 5.2, cells[i], i < 6 ? Align::Left : Align::Right);
-    x += widths[i];
-  }
-  pdf.set_y(y + rowH);
+  drawDataRow(pdf, cells, widths, rowH, kSummaryRow);
 }
 
 }  // namespace
