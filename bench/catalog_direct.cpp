@@ -24,15 +24,14 @@
 #include "catalog/product_handlers.h"
 #include "db/erp.h"
 #include "db/pg.h"
+#include "run_for.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace korvel;
@@ -49,27 +48,11 @@ const char* env(const char* name) {
   return v;
 }
 
-// Runs one on `threads` threads for `seconds`; one returns true on success.
+// Runs one on `threads` threads for `seconds` and prints the rate.
 void run_for(int threads, int seconds, const std::function<bool()>& one, const std::string& label) {
-  std::atomic<long> done{0}, failed{0};
-  auto deadline = Clock::now() + std::chrono::seconds(seconds);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      while (Clock::now() < deadline) {
-        bool ok = false;
-        try {
-          ok = one();
-        } catch (const std::exception& e) {
-          std::fprintf(stderr, "%s\n", e.what());
-        }
-        (ok ? done : failed)++;
-      }
-    });
-  }
-  for (auto& t : pool) t.join();
+  auto counts = bench::run_for(threads, seconds, [&](int) { return one(); });
   std::printf("%s: %d threads, %d s: %.1f requests/s (%ld failed)\n", label.c_str(), threads, seconds,
-              static_cast<double>(done) / seconds, failed.load());
+              static_cast<double>(counts.done) / seconds, counts.failed);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 // Environment: MSSQL_CONN.
 #include "base/log.h"
 #include "db/erp.h"
+#include "run_for.h"
 
 #include <fmt/format.h>
 
@@ -17,8 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
 using namespace korvel;
 
@@ -53,31 +52,19 @@ int main(int argc, char** argv) {
     else stmt = stmt.without_clause("search");
   }
 
-  std::atomic<long> done{0}, finished{0}, failed{0}, rows{0};
+  // Time per statement counts every statement that ended, also after the run.
+  std::atomic<long> finished{0}, rows{0};
   std::atomic<long long> busy_us{0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      while (std::chrono::steady_clock::now() < deadline) {
-        auto start = std::chrono::steady_clock::now();
-        try {
-          auto rs = erp->query(stmt, params);
-          rows = static_cast<long>(rs.rows.size());
-          if (std::chrono::steady_clock::now() <= deadline) done++;
-          finished++;
-        } catch (const std::exception& e) {
-          std::fprintf(stderr, "%s\n", e.what());
-          failed++;
-        }
-        busy_us += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
-      }
-    });
-  }
-  for (auto& t : pool) t.join();
-  // Only statements finished within the run count, as wrk counts requests.
+  auto counts = bench::run_for(threads, seconds, [&](int) {
+    auto start = std::chrono::steady_clock::now();
+    auto rs = erp->query(stmt, params);
+    rows = static_cast<long>(rs.rows.size());
+    finished++;
+    busy_us += std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    return true;
+  });
   std::printf("%s: %d threads, %d s: %.3f requests/s, %.1f ms per statement, %ld rows (%ld failed)\n",
-              what.c_str(), threads, seconds, static_cast<double>(done) / seconds,
-              finished ? busy_us / 1000.0 / finished : 0.0, rows.load(), failed.load());
+              what.c_str(), threads, seconds, static_cast<double>(counts.done) / seconds,
+              finished ? busy_us / 1000.0 / finished : 0.0, rows.load(), counts.failed);
   return 0;
 }

@@ -13,14 +13,11 @@
 #include "db/pg.h"
 #include "finance/customer_lists.h"
 #include "orders/order_handlers.h"
+#include "run_for.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
-#include <vector>
 
 using namespace korvel;
 
@@ -58,27 +55,15 @@ int main(int argc, char** argv) {
   http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, read);
   std::string tmpl = what == "order" ? "/api/order/get/{id}" : "/api/customer-list";
 
-  std::atomic<long> done{0}, failed{0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&] {
-      while (std::chrono::steady_clock::now() < deadline) {
-        auto req = http::make_request("GET", tmpl);
-        req.ctx.claims = claims;
-        req.ctx.route_template = tmpl;
-        http::Response res;
-        try {
-          guarded(req, res);
-          (res.effective_status() == 200 ? done : failed)++;
-        } catch (const std::exception&) {
-          failed++;
-        }
-      }
-    });
-  }
-  for (auto& t : pool) t.join();
+  auto counts = bench::run_for(threads, seconds, [&](int) {
+    auto req = http::make_request("GET", tmpl);
+    req.ctx.claims = claims;
+    req.ctx.route_template = tmpl;
+    http::Response res;
+    guarded(req, res);
+    return res.effective_status() == 200;
+  });
   std::printf("%s: %d threads, %d s: %.1f requests/s (%ld failed)\n", what.c_str(), threads, seconds,
-              static_cast<double>(done) / seconds, failed.load());
+              static_cast<double>(counts.done) / seconds, counts.failed);
   return 0;
 }

@@ -13,13 +13,11 @@
 #include "orders/order_columns.h"
 #include "orders/order_keys.h"
 #include "orders/order_params.h"
+#include "run_for.h"
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <vector>
 
 using namespace korvel;
@@ -108,24 +106,12 @@ int main(int argc, char** argv) {
   logging::set_sink_for_tests([](logging::Stream, std::string_view) {});
   auto erp = db::open_erp(std::getenv("MSSQL_CONN"));
 
-  std::atomic<long> done{0}, failed{0};
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      while (std::chrono::steady_clock::now() < deadline) {
-        try {
-          if (what == "create") create_order(*erp, lines);
-          else update_order(*erp, orders[t], lines);
-          done++;
-        } catch (const std::exception& e) {
-          if (failed++ == 0) std::fprintf(stderr, "first failure: %s\n", e.what());
-        }
-      }
-    });
-  }
-  for (auto& t : pool) t.join();
+  auto counts = bench::run_for(threads, seconds, [&](int t) {
+    if (what == "create") create_order(*erp, lines);
+    else update_order(*erp, orders[t], lines);
+    return true;
+  });
   std::printf("%s: %d threads, %d s: %.1f orders/s (%ld failed)\n", what.c_str(), threads, seconds,
-              static_cast<double>(done) / seconds, failed.load());
-  return failed > 0 ? 1 : 0;
+              static_cast<double>(counts.done) / seconds, counts.failed);
+  return counts.failed > 0 ? 1 : 0;
 }
