@@ -8,9 +8,6 @@
 # its cache, and one order).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/bench/lib.sh"
 
 CONNS=${1:-256}
@@ -23,9 +20,7 @@ WORK=$(mktemp -d)
 
 install_and_build "$ROOT"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 pg_load "$PORT" 1
 
 bench_env "$PORT" "$HTTP_PORT"

@@ -15,9 +15,6 @@
 # load.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/bench/lib.sh"
 
 SCALES=${1:-100 1000}
@@ -34,9 +31,7 @@ DIRECT=$ROOT/build/bench/korvel-bench-catalog
 
 install_and_build "$ROOT"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 
 bench_env "$PORT" "$HTTP_PORT"
 

@@ -1,7 +1,20 @@
-# What every benchmark that runs the service does before it measures: the
+# What every benchmark does before it measures: a fresh PostgreSQL, the
 # service's settings, its start in a work folder, and a demo user's token.
-# Sourced after scripts/lib/pg.sh (REPO_ROOT, app_conn, erp_conn).
+# Sourced by each benchmark script once it has set ROOT; brings the
+# database and build helpers (scripts/lib) along.
 # shellcheck shell=bash
+
+export REPO_ROOT=$ROOT
+source "$ROOT/scripts/lib/pg.sh"
+source "$ROOT/scripts/lib/build.sh"
+
+# bench_fresh_pg: a new, empty PostgreSQL on $PORT in $DIR, replacing one a
+# run left behind there; bench_cleanup stops it when the script exits.
+bench_fresh_pg() {
+  pg_stop "$DIR"
+  trap bench_cleanup EXIT
+  pg_start "$DIR" "$PORT"
+}
 
 # bench_env PG_PORT HTTP_PORT: exports the service's settings for a run
 # against the private PostgreSQL on PG_PORT, listening on 127.0.0.1:HTTP_PORT.

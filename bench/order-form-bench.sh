@@ -7,9 +7,6 @@
 #   bench/order-form-bench.sh [ROUNDS]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
 source "$ROOT/bench/lib.sh"
 
@@ -20,9 +17,7 @@ WORK=$(mktemp -d)
 
 install_and_build "$ROOT"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 pg_load "$PORT" 1
 
 # Two orders of synthetic models: 10 lines in 10 rows, and 300 lines (three

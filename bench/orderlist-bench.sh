@@ -14,9 +14,6 @@
 # skips the smaller scales).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/bench/lib.sh"
 
 SCALE=${1:-1000}

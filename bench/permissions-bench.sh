@@ -7,9 +7,6 @@
 #   bench/permissions-bench.sh ["CONNECTIONS..."] [SECONDS]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/bench/lib.sh"
 
 CONNS_LIST=${1:-8}
@@ -21,9 +18,7 @@ WORK=$(mktemp -d)
 
 install_and_build "$ROOT"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 pg_load "$PORT" 1
 
 bench_env "$PORT" "$HTTP_PORT"

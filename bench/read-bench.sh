@@ -8,9 +8,6 @@
 # SCALE 1000 gives about 100,000 orders (the load takes about two minutes).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/bench/lib.sh"
 
 SCALE=${1:-1000}
@@ -23,9 +20,7 @@ WORK=$(mktemp -d)
 
 install_and_build "$ROOT"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 echo "loading demo data at scale $SCALE..."
 pg_load "$PORT" "$SCALE"
 

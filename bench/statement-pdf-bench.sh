@@ -14,9 +14,6 @@
 #   bench/statement-pdf-bench.sh [RUNS]
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
 source "$ROOT/bench/lib.sh"
 
@@ -31,9 +28,7 @@ install_and_build "$ROOT"
 provide_fonts "$WORK"
 mkdir -p "$WORK/public" && cp "$ROOT/public/Varne-Tekstil-A.s-Logolu.jpeg" "$WORK/public/"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 echo "loading demo data and the benchmark accounts..."
 pg_load "$PORT" 1
 pg_psql "$PORT" -d varne_v3 -f "$ROOT/bench/statement-pdf-data.sql" >/dev/null

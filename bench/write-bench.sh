@@ -11,9 +11,6 @@
 # so clients do not wait on each other's lock.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-export REPO_ROOT=$ROOT
-source "$ROOT/scripts/lib/pg.sh"
-source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/bench/lib.sh"
 
 CLIENTS_LIST=${1:-1 8 32}
@@ -27,9 +24,7 @@ WORK=$(mktemp -d)
 
 install_and_build "$ROOT"
 
-pg_stop "$DIR"
-trap bench_cleanup EXIT
-pg_start "$DIR" "$PORT"
+bench_fresh_pg
 pg_load "$PORT" 1
 
 bench_env "$PORT" "$HTTP_PORT"
