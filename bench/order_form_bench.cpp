@@ -7,8 +7,8 @@
 // service's own working directory has them.
 #include "base/log.h"
 #include "db/erp.h"
-#include "documents/order_form_layout.h"
-#include "documents/order_form_queries.h"
+#include "orders/order_form_layout.h"
+#include "orders/order_form_queries.h"
 
 #include <sys/resource.h>
 
@@ -41,15 +41,15 @@ int main(int argc, char** argv) {
     int pages = 0;
     for (int r = 0; r < rounds; ++r) {
       auto t0 = Clock::now();
-      auto header = documents::getOrderHeaderFromDB(*erp, id);
-      auto lines = documents::getOrderLinesFromDB(*erp, id);
+      auto header = orders::getOrderHeaderFromDB(*erp, id);
+      auto lines = orders::getOrderLinesFromDB(*erp, id);
       query_ms += ms_since(t0);
 
       auto t1 = Clock::now();
-      auto vat = documents::firstPositiveVatRate(lines);
-      auto rows = documents::normalizeOrderLinesForPdf(lines);
-      auto doc = documents::newOrderPdf();
-      documents::renderOrderGrid(doc, header, rows, vat.hasVat, vat.vatRate);
+      auto vat = orders::firstPositiveVatRate(lines);
+      auto rows = orders::normalizeOrderLinesForPdf(lines);
+      auto doc = orders::newOrderPdf();
+      orders::renderOrderGrid(doc, header, rows, vat.hasVat, vat.vatRate);
       pages = doc.page_no();
       std::string pdf = doc.output();
       render_ms += ms_since(t1);

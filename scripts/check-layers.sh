@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Fails when a source file includes a header of a higher layer. The layers,
-# bottom up (a directory may include its own layer and those below it):
-#   0 base                                    logging, settings, text, JSON
-#   1 http db                                 transport and databases
-#   2 deps auth authz auditlog                handler dependencies, identity, access, activity log
-#   3 users orders catalog finance documents mail   the features
-#   4 app                                     start-up and wiring only
+# Fails when a source file includes a header of a higher layer, or when the
+# folders of one layer include each other in a circle. The layers, bottom
+# up (a folder may include its own layer and those below it):
+#   0 base                                        logging, settings, text, JSON, domain errors
+#   1 http db                                     transport and databases
+#   2 deps auth authz auditlog rates render       handler dependencies, identity, access,
+#                                                 activity log, exchange rates, PDF/XLSX rendering
+#   3 users orders catalog finance mail           the features
+#   4 app                                         start-up and wiring only
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
-declare -A LAYER=([base]=0 [http]=1 [db]=1 [deps]=2 [auth]=2 [authz]=2 [auditlog]=2
-                  [users]=3 [orders]=3 [catalog]=3 [finance]=3 [documents]=3 [mail]=3 [app]=4)
+declare -A LAYER=([base]=0 [http]=1 [db]=1 [deps]=2 [auth]=2 [authz]=2 [auditlog]=2 [rates]=2 [render]=2
+                  [users]=3 [orders]=3 [catalog]=3 [finance]=3 [mail]=3 [app]=4)
 bad=0
+edges=$(mktemp)
+trap 'rm -f "$edges"' EXIT
 while IFS= read -r file; do
   dir=${file#"$ROOT/src/"}; dir=${dir%%/*}
   from=${LAYER[$dir]:-}
@@ -20,7 +24,14 @@ while IFS= read -r file; do
     to=${LAYER[$to_dir]:-}
     [ -z "$to" ] && continue  # generated or outside headers
     if [ "$to" -gt "$from" ]; then echo "upward include: ${file#"$ROOT/"} includes \"$inc\""; bad=1; fi
+    [ "$to_dir" != "$dir" ] && echo "$dir $to_dir" >>"$edges"
   done < <(sed -n 's/^#include "\([^"]*\)".*/\1/p' "$file")
 done < <(find "$ROOT/src" -name '*.h' -o -name '*.cpp')
-[ $bad -eq 0 ] && echo "layering: no upward include"
+
+# A circle between folders: tsort reports one when the folder graph has it.
+if cycle=$(sort -u "$edges" | tsort 2>&1 >/dev/null) && [ -z "$cycle" ]; then :; else
+  echo "folders include each other in a circle:"; echo "$cycle" | sed -n 's/^tsort: /  /p'; bad=1
+fi
+
+[ $bad -eq 0 ] && echo "layering: no upward include, no circle between folders"
 exit $bad

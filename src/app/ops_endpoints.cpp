@@ -6,7 +6,8 @@
 #include "base/metrics.h"
 #include "db/erp.h"
 #include "db/pg.h"
-#include "http/duration_text.h"
+#include "base/duration_text.h"
+#include "base/url_text.h"
 #include "http/reply.h"
 
 #include <fmt/format.h>
@@ -60,7 +61,7 @@ void serve_metrics(const http::Request& req, http::Response& res) {
   std::string token = base::env("METRICS_TOKEN");
   if (!token.empty()) {
     if (!bearer_matches(req, token)) return plain(res, 401, "metrics token required");
-  } else if (!IsLoopbackHost(http::host_of(req.remote_addr))) {
+  } else if (!IsLoopbackHost(text::host_of(req.remote_addr))) {
     return plain(res, 403, "metrics are served to loopback clients only");
   }
   res.status = 200;

@@ -9,9 +9,9 @@
 #include "catalog/order_inventory.h"
 #include "catalog/order_price_list.h"
 #include "catalog/product_handlers.h"
-#include "documents/order_list_excel.h"
-#include "documents/order_pdf_handler.h"
-#include "finance/currency_rates.h"
+#include "orders/order_list_excel.h"
+#include "orders/order_pdf_handler.h"
+#include "finance/currency_handlers.h"
 #include "finance/customer_lists.h"
 #include "finance/statement_pdf.h"
 #include "finance/statement_summary_pdf.h"
@@ -81,10 +81,10 @@ const std::array kRoutes = {
     RouteRow{"/api/orders/list", "GET", "order", "view", "OrderListRoute", orders::OrderListRoute},
     RouteRow{"/api/orders/close-ready", "GET", "order", "update", "OrderCloseReadyListRoute", orders::OrderCloseReadyListRoute},
     RouteRow{"/api/orders/bulk-close", "POST", "order", "update", "OrderBulkCloseRoute", orders::OrderBulkCloseRoute},
-    RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", documents::OrderListExcelRoute},
+    RouteRow{"/api/orders/export", "GET", "order", "export", "OrderListExcelRoute", orders::OrderListExcelRoute},
     RouteRow{"/api/order/check/{id}", "GET", "order", "view", "OrderExistsHandler", orders::OrderExistsHandler},
     RouteRow{"/api/order/validate", "POST", "order", "insert", "ValidateOrderHandler", orders::ValidateOrderHandler},
-    RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", documents::OrderPDFHandler},
+    RouteRow{"/api/order/pdf/{id}", "GET", "order", "export", "OrderPDFHandler", orders::OrderPDFHandler},
     RouteRow{"/api/order-inventory", "GET", "order", "view", "GetOrderInventoryHandler", catalog::GetOrderInventoryHandler},
     RouteRow{"/api/orderpricelistb2b", "GET", "order", "view", "GetOrderPriceListB2BHandler", catalog::GetOrderPriceListB2BHandler},
     RouteRow{"/api/min-price", "GET", "order", "view", "GetOrderPriceListB2BHandler", catalog::GetOrderPriceListB2BHandler},

@@ -57,9 +57,9 @@ std::shared_ptr<http::Router> InitRoutes(const AppDeps& deps) {
   mountSPA(*router);
   for (const auto& row : route_table()) {
     http::Handler handler = row.handler ? bind_handler(deps, row.handler) : http::Handler(not_implemented);
-    if (!row.is_public) {
-      handler = auth::AuthMiddleware(http::FailureGuard(authz::AuthzGuardByRoute(deps.pg, std::move(handler))));
-    }
+    // Every route, public ones included, ends its error path in the guard.
+    if (row.is_public) handler = http::FailureGuard(std::move(handler));
+    else handler = auth::AuthMiddleware(http::FailureGuard(authz::AuthzGuardByRoute(deps.pg, std::move(handler))));
     autoRegisterRouteV3(*deps.pg, row.path, row.method, row.module, row.action);
     router->handle(std::string(row.path), {std::string(row.method), "OPTIONS"}, std::move(handler));
   }

@@ -3,7 +3,8 @@
 #include "base/log.h"
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
-#include "http/duration_text.h"
+#include "base/duration_text.h"
+#include "base/url_text.h"
 #include "http/reply.h"
 
 namespace korvel::auditlog {
@@ -13,7 +14,7 @@ http::Handler RequestLogger(http::Handler next) {
     auto started = std::chrono::system_clock::now();
     auto steady_start = std::chrono::steady_clock::now();
     auto claims = auth::GetClaimsFromContext(req.ctx);
-    std::string ip = http::host_of(req.remote_addr);
+    std::string ip = text::host_of(req.remote_addr);
     std::string user_agent = req.headers.get("User-Agent");
     std::string session_id = claims ? claims->SessionID : std::string();
     std::string method = req.method, path = req.path;
@@ -23,7 +24,7 @@ http::Handler RequestLogger(http::Handler next) {
     auto finished = std::chrono::system_clock::now();
     auto elapsed = std::chrono::steady_clock::now() - steady_start;
     int status = res.effective_status();
-    logging::logf("⬅️  {} {} | status={} | {}", method, path, status, http::duration_text(elapsed));
+    logging::logf("⬅️  {} {} | status={} | {}", method, path, status, text::duration_text(elapsed));
 
     ActivityLog e;
     e.DfUsrID = claims ? claims->ID : 0;

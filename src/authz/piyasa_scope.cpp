@@ -100,12 +100,16 @@ std::string BuildINClause(std::string_view column, const std::vector<std::string
   return in_list(column, normalised);
 }
 
-std::string BuildMSSQLPiyasaFilter(const http::RequestContext& ctx, std::string_view column) {
-  if (auth::IsAdmin(auth::GetClaimsFromContext(ctx))) return "1=1";
-  // Without claims the scope was never attached either: no rows.
-  std::vector<std::string> codes = GetPiyasaCodesFromCtx(ctx);
-  if (codes.empty()) return "1=0";
-  return in_list(column, codes);
+CallerMarkets CallerMarketsOf(const http::RequestContext& ctx) {
+  if (auth::IsAdmin(auth::GetClaimsFromContext(ctx))) return {true, {}};
+  // Without claims the scope was never attached either: no codes.
+  return {false, GetPiyasaCodesFromCtx(ctx)};
+}
+
+std::string BuildMSSQLPiyasaFilter(const CallerMarkets& markets, std::string_view column) {
+  if (markets.is_admin) return "1=1";
+  if (markets.codes.empty()) return "1=0";
+  return in_list(column, markets.codes);
 }
 
 void AttachPiyasaScope(http::Request& req, db::PgPool& pool) {

@@ -38,10 +38,21 @@ std::vector<std::string> GetPiyasaCodesFromCtx(const http::RequestContext& ctx);
 // The caller compares with an upper-cased column, e.g. "UPPER(f2.CustomerAtt01)".
 std::string BuildINClause(std::string_view column, const std::vector<std::string>& codes);
 
+// Whose markets a request may see: what feature code is given instead of
+// the request (handlers take it from the context with CallerMarketsOf).
+struct CallerMarkets {
+  bool is_admin = false;              // sees every market
+  std::vector<std::string> codes;     // the attached codes otherwise
+};
+CallerMarkets CallerMarketsOf(const http::RequestContext& ctx);
+
 // The caller's market condition on column: "1=1" for an administrator,
 // "1=0" without codes (no market, scope not loaded, no claims), otherwise
 // "column IN (...)" with the codes exactly as stored.
-std::string BuildMSSQLPiyasaFilter(const http::RequestContext& ctx, std::string_view column);
+std::string BuildMSSQLPiyasaFilter(const CallerMarkets& markets, std::string_view column);
+inline std::string BuildMSSQLPiyasaFilter(const http::RequestContext& ctx, std::string_view column) {
+  return BuildMSSQLPiyasaFilter(CallerMarketsOf(ctx), column);
+}
 
 // The route guard's last step: for a caller who is not an administrator,
 // stores the caller's market codes in req.ctx.piyasa_codes. A failed

@@ -5,12 +5,13 @@
 #include "catalog/query_params.h"
 #include "catalog/row_scan.h"
 #include "http/reply.h"
+#include "sql/statements.h"
 
 namespace korvel::catalog {
 
 std::vector<InventoryRow> GetOrderInventory(db::ErpDb& erp, const std::string& code, const std::string& color,
                                             const std::string& color2, const SkippedRow& skipped) {
-  auto rs = erp.query(db::erp_statement("order_inventory"),
+  auto rs = erp.query(db::erp_statement(sql::erp::order_inventory),
                       {db::Param::str(code), db::Param::str(color), db::Param::str(color2)}, kInventoryTimeout);
   // Colourless stock may carry a NULL colour rather than a blank one; both
   // mean "no colour", so NULL reads as empty instead of losing the row.

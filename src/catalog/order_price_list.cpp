@@ -2,7 +2,7 @@
 
 #include "base/json_writer.h"
 #include "base/log.h"
-#include "finance/currency_rates.h"
+#include "rates/currency_rates.h"
 #include "http/reply.h"
 
 #include <algorithm>
@@ -119,7 +119,7 @@ void GetOrderPriceListB2BHandler(const AppDeps& deps, http::Request& req, http::
   try {
     answer = PriceInCurrency(
         model, cur, [&](const std::string& m, const std::string& c) { return GetOrderPriceListB2B(*deps.pg, m, c); },
-        [&](const std::string& c) { return finance::GetCachedCurrencyV3(*deps.erp, c)->Rate; });
+        [&](const std::string& c) { return rates::GetCachedCurrencyV3(*deps.rate_cache, *deps.erp, c)->Rate; });
   } catch (const std::exception& e) {
     logging::LogError("MINPRICE", e.what());
     return http::write_error(res, 500, std::string("Veritabanı hatası: ") + e.what());

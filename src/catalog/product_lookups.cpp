@@ -1,6 +1,7 @@
 #include "catalog/product_lookups.h"
 
 #include "catalog/row_scan.h"
+#include "sql/statements.h"
 
 namespace korvel::catalog {
 namespace {
@@ -20,7 +21,7 @@ std::string list_json(const std::vector<T>& list, Write write) {
 }  // namespace
 
 std::vector<Product> GetProductList(db::ErpDb& erp) {
-  auto rs = erp.query(db::erp_statement("product_list"), {});
+  auto rs = erp.query(db::erp_statement(sql::erp::product_list), {});
   std::vector<Product> out;
   out.reserve(rs.rows.size());
   for (const auto& row : rs.rows) out.push_back(Product{db::ScanText(rs, row, 0)});
@@ -28,7 +29,7 @@ std::vector<Product> GetProductList(db::ErpDb& erp) {
 }
 
 ProductDetail GetProductDetail(db::ErpDb& erp, const std::string& code) {
-  auto rs = erp.query(db::erp_statement("product_detail"), {db::Param::str(code)});
+  auto rs = erp.query(db::erp_statement(sql::erp::product_detail), {db::Param::str(code)});
   if (rs.empty()) throw db::DbError("sql: no rows in result set");
   const auto& row = rs.rows.front();
   // Every one of the 25 columns must hold a value, the dropped ones too.
@@ -38,7 +39,7 @@ ProductDetail GetProductDetail(db::ErpDb& erp, const std::string& code) {
 }
 
 std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& code, const SkippedRow& skipped) {
-  auto rs = erp.query(db::erp_statement("product_colors"), {db::Param::str(code)});
+  auto rs = erp.query(db::erp_statement(sql::erp::product_colors), {db::Param::str(code)});
   return ReadRows<ProductColor>(
       rs,
       [&](const db::Row& row) {
@@ -49,7 +50,7 @@ std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& co
 
 std::vector<ProductColorSize> GetProductColorSizes(db::ErpDb& erp, const std::string& code, const std::string& color,
                                                    const std::string& color2, const SkippedRow& skipped) {
-  auto rs = erp.query(db::erp_statement("product_color_sizes"),
+  auto rs = erp.query(db::erp_statement(sql::erp::product_color_sizes),
                       {db::Param::str(code), db::Param::str(color), db::Param::str(color2)});
   return ReadRows<ProductColorSize>(
       rs,
@@ -62,7 +63,7 @@ std::vector<ProductColorSize> GetProductColorSizes(db::ErpDb& erp, const std::st
 
 std::vector<ProductSecondColor> GetProductSecondColors(db::ErpDb& erp, const std::string& code,
                                                        const std::string& color, const SkippedRow& skipped) {
-  auto rs = erp.query(db::erp_statement("product_second_colors"),
+  auto rs = erp.query(db::erp_statement(sql::erp::product_second_colors),
                       {db::Param::str(code).named("ProductCode"), db::Param::str(color).named("ColorCode")});
   return ReadRows<ProductSecondColor>(
       rs,

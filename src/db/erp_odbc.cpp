@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include "base/url_text.h"
 
 namespace korvel::db {
 namespace {
@@ -83,8 +84,8 @@ std::string odbc_connection_string(const std::string& url, const std::string& dr
     std::string_view info = rest.substr(0, at);
     rest = rest.substr(at + 1);
     auto colon = info.find(':');
-    auto u = http::percent_decode(info.substr(0, colon), false);
-    auto p = colon == std::string_view::npos ? std::optional<std::string>("") : http::percent_decode(info.substr(colon + 1), false);
+    auto u = text::percent_decode(info.substr(0, colon), false);
+    auto p = colon == std::string_view::npos ? std::optional<std::string>("") : text::percent_decode(info.substr(colon + 1), false);
     if (!u || !p) throw DbError("MSSQL_CONN: malformed escape in user or password");
     user = *u;
     password = *p;
@@ -104,7 +105,7 @@ std::string odbc_connection_string(const std::string& url, const std::string& dr
   if (host.empty()) throw DbError("MSSQL_CONN: no host");
 
   std::string database, encrypt;
-  for (auto& [k, v] : http::parse_query(query)) {
+  for (auto& [k, v] : text::parse_query(query)) {
     std::string key = k;
     for (auto& ch : key) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     if (key == "databasename" || key == "database") database = v;

@@ -1,6 +1,8 @@
 #pragma once
 // Result sets of both databases in one form: every value is read as text
 // (or NULL) and converted by column position with the typed accessors.
+#include "base/errors.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -10,9 +12,9 @@
 
 namespace korvel::db {
 
-struct DbError : std::runtime_error {
+struct DbError : DatabaseFailure {
   explicit DbError(const std::string& message, std::string state = {})
-      : std::runtime_error(message), sqlstate(std::move(state)) {}
+      : DatabaseFailure(message), sqlstate(std::move(state)) {}
   std::string sqlstate;  // five-character SQLSTATE when the database gave one
 };
 

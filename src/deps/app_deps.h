@@ -5,7 +5,9 @@
 //
 // This header sits just above http and db, so handlers at any layer above
 // it (auditlog, authz, the features) can take it without reaching up.
+#include "base/settings.h"
 #include "http/message.h"
+#include "rates/currency_rates.h"
 
 #include <memory>
 
@@ -31,11 +33,17 @@ struct AppDeps {
   std::shared_ptr<auth::PasswordLane> password_lane;
   // Failed-login limits (null: none).
   std::shared_ptr<auth::LoginThrottle> login_throttle;
+  // Exchange rates for five minutes, shared by every request.
+  std::shared_ptr<rates::CurrencyCache> rate_cache = std::make_shared<rates::CurrencyCache>();
+  // Read once at start-up; the defaults in tests that set none.
+  std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);
 
 // Binds a plain handler to the dependencies it is given on every call.
+// The route table puts it behind http::FailureGuard, which writes the
+// http::ErrorReply a handler stops with.
 inline http::Handler bind_handler(AppDeps deps, RouteHandler fn) {
   return [deps = std::move(deps), fn](http::Request& req, http::Response& res) { fn(deps, req, res); };
 }

@@ -7,6 +7,7 @@
 #include "http/reply.h"
 #include "base/json_writer.h"
 #include "base/utf8.h"
+#include "sql/statements.h"
 
 #include <fmt/ranges.h>
 
@@ -36,7 +37,7 @@ std::string DisplayCode(std::string_view code) {
 
 std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx) {
   std::string filter = authz::BuildMSSQLPiyasaFilter(ctx, "f2.CustomerAtt01");
-  auto stmt = scoped_statement("accounts_list", filter);
+  auto stmt = scoped_statement(sql::erp::accounts_list, filter);
   logging::logf("🔎 ACCOUNT PIYASA FILTER = {}", filter);
   logging::logf("🔎 ACCOUNT QUERY = {}", text_run(erp, stmt));
 
@@ -59,7 +60,7 @@ std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx
 }
 
 std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const http::RequestContext& ctx) {
-  auto stmt = scoped_statement("customer_list", authz::BuildMSSQLPiyasaFilter(ctx, "f.CustomerAtt01"));
+  auto stmt = scoped_statement(sql::erp::customer_list, authz::BuildMSSQLPiyasaFilter(ctx, "f.CustomerAtt01"));
   auto rs = erp.query(stmt, {});
   std::vector<CustomerList> out;
   out.reserve(rs.rows.size());

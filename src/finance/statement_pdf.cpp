@@ -4,8 +4,9 @@
 #include "base/log.h"
 #include "base/metrics.h"
 #include "base/utf8.h"
-#include "documents/currency_format.h"
-#include "http/duration_text.h"
+#include "render/currency_format.h"
+#include "base/duration_text.h"
+#include "base/url_text.h"
 #include "http/reply.h"
 
 #include <fmt/format.h>
@@ -16,12 +17,12 @@
 namespace korvel::finance {
 namespace {
 
-using documents::Align;
-using documents::PdfDocument;
+using render::Align;
+using render::PdfDocument;
 using namespace statement_pdf;
 
 std::vector<std::string> DetailCells(const StatementDetail& d) {
-  using documents::formatCurrencyTR;
+  using render::formatCurrencyTR;
   return {nullToDash(d.UrunAnaGrubu), nullToDash(d.UrunAltGrubu), nullToDash(d.YetiskinGarson),
           nullToDash(d.Fit),          nullToDash(d.Icerik),       nullToDash(d.UrunKodu),
           nullToDash(d.UrunRengi),    formatCurrencyTR(d.ToplamAdet), formatCurrencyTR(d.ToplamFiyat),
@@ -40,7 +41,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
   PdfDocument pdf = NewStatementDocument();
   pdf.set_title("Cari Hesap Raporu");
   ensureFonts(pdf, files, true);
-  pdf.set_font(documents::kFontFamily, 8.5);
+  pdf.set_font(render::kFontFamily, 8.5);
   pdf.set_text_color({0, 0, 0});
 
   const std::string cariIsim = rows.empty() ? "" : rows.front().CariIsim;
@@ -49,7 +50,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
     ++pageNum;
     pdf.add_page();
     double top = drawPageHeader(pdf, files, in.accountCode, cariIsim, in.startDate, in.endDate);
-    pdf.set_font(documents::kFontFamily, 6);
+    pdf.set_font(render::kFontFamily, 6);
     pdf.cell(261, 198, 28, 5, fmt::format("Sayfa {}", pageNum), Align::Right);
     pdf.set_xy(pdf.left_margin(), top);
   };
@@ -63,7 +64,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
     if (needNewPage(pdf, 17.4)) newPage();
     groupHead();
     for (const auto* r : g.rows) {
-      pdf.set_font(documents::kBoldFontFamily, 9.6);
+      pdf.set_font(render::kBoldFontFamily, 9.6);
       double rh = calcRowHeightForText(pdf, r->Aciklama, mainW[4], 6, 2.2);
       if (needNewPage(pdf, rh + 8.4)) {
         newPage();
@@ -84,7 +85,7 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
       drawHeaderRow(pdf, dCols(), detailW, kDetailHeader);
       for (size_t i = 0; i < lines->size(); ++i) {
         auto cells = DetailCells((*lines)[i]);
-        pdf.set_font(documents::kFontFamily, 8);
+        pdf.set_font(render::kFontFamily, 8);
         double rh2 = calcRowHeightForText(pdf, cells[4], detailW[4], 5.2, 2.2);
         if (needNewPage(pdf, rh2)) {
           newPage();
@@ -133,15 +134,15 @@ void ExportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& r
     std::string bytes;
     try {
       bytes = RenderStatementPdf({account, start, end, &statement.rows, &details});
-      documents::ReleaseFreedMemory();
-    } catch (const documents::PdfError& e) {
+      render::ReleaseFreedMemory();
+    } catch (const render::PdfError& e) {
       return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
     }
     res.status = 200;
     res.headers.set("Content-Type", "application/pdf");
     res.headers.set("Content-Disposition", "inline; filename=statement.pdf");
     res.body = std::move(bytes);
-    logging::logf("✅ PDF üretimi tamam: {}", http::duration_text(std::chrono::steady_clock::now() - started));
+    logging::logf("✅ PDF üretimi tamam: {}", text::duration_text(std::chrono::steady_clock::now() - started));
   } catch (const std::exception& e) {
     logging::logf("❌ PANIC ExportPDFHandler: {}", e.what());
     http::write_error(res, 500, "PDF oluşturulurken hata oluştu");

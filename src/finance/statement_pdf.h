@@ -18,7 +18,7 @@ struct StatementPdfInput {
   const DetailMap* details = nullptr;
 };
 
-// The document's bytes; throws documents::PdfError when it cannot be
+// The document's bytes; throws render::PdfError when it cannot be
 // written (a missing font or logo file).
 std::string RenderStatementPdf(const StatementPdfInput& in, const statement_pdf::Files& files = {});
 

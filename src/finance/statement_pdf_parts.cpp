@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "base/utf8.h"
-#include "documents/currency_format.h"
+#include "render/currency_format.h"
 
 #include <fmt/format.h>
 
@@ -13,8 +13,8 @@
 
 namespace korvel::finance::statement_pdf {
 
-using documents::Align;
-using documents::RectStyle;
+using render::Align;
+using render::RectStyle;
 
 const std::vector<std::string>& mainCols() {
   static const std::vector<std::string> v{"Belge No", "Tarih", "Vade",  "İşlem", "Açıklama",
@@ -36,15 +36,15 @@ const std::vector<double>& dWbase() {
 }
 
 PdfDocument NewStatementDocument() {
-  PdfDocument pdf(documents::Orientation::Landscape);
+  PdfDocument pdf(render::Orientation::Landscape);
   pdf.set_margins(8, 8, 8);
   pdf.set_bottom_margin(15);
   return pdf;
 }
 
 void ensureFonts(PdfDocument& pdf, const Files& files, bool log_missing) {
-  for (auto [family, path] : {std::pair{documents::kFontFamily, &files.font},
-                              std::pair{documents::kBoldFontFamily, &files.bold}}) {
+  for (auto [family, path] : {std::pair{render::kFontFamily, &files.font},
+                              std::pair{render::kBoldFontFamily, &files.bold}}) {
     std::error_code ec;
     if (std::filesystem::exists(*path, ec))
       pdf.register_font(family, *path);
@@ -102,14 +102,14 @@ double drawPageHeader(PdfDocument& pdf, const Files& files, std::string_view acc
   pdf.image_jpeg(ec ? files.logo : logo.string(), 8, 2, 42);
 
   pdf.set_text_color(hColorPrimary);
-  pdf.set_font(documents::kBoldFontFamily, 16);
+  pdf.set_font(render::kBoldFontFamily, 16);
   pdf.cell(58, 10, 120, 7, "Varne Software System");
-  pdf.set_font(documents::kBoldFontFamily, 12);
+  pdf.set_font(render::kBoldFontFamily, 12);
   pdf.cell(58, 18, 120, 6, "Cari Hesap Raporu");
-  pdf.set_font(documents::kFontFamily, 9);
+  pdf.set_font(render::kFontFamily, 9);
   pdf.cell(249, 11, 40, 6, "Tarih: " + TodayText(), Align::Right);
 
-  pdf.set_font(documents::kBoldFontFamily, 10);
+  pdf.set_font(render::kBoldFontFamily, 10);
   pdf.rect(8, 44, 140, 11, RectStyle::Outline);
   pdf.cell(10, 47, 136, 5, fmt::format("Cari: {} — {}", accountCode, cariIsim));
   pdf.rect(149, 44, 140, 11, RectStyle::Outline);
@@ -123,7 +123,7 @@ double drawPageHeader(PdfDocument& pdf, const Files& files, std::string_view acc
 
 void drawHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, const std::vector<double>& widths,
                    const HeaderRowStyle& style) {
-  pdf.set_font(documents::kBoldFontFamily, style.font_size);
+  pdf.set_font(render::kBoldFontFamily, style.font_size);
   pdf.set_text_color(style.text);
   pdf.set_fill_color(style.fill);
   pdf.set_draw_color(style.line);
@@ -138,7 +138,7 @@ void drawHeaderRow(PdfDocument& pdf, const std::vector<std::string>& titles, con
 
 void drawDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const std::vector<double>& widths,
                  double height, const DataRowStyle& style, const Rgb* cell_fill) {
-  pdf.set_font(style.bold ? documents::kBoldFontFamily : documents::kFontFamily, style.font_size);
+  pdf.set_font(style.bold ? render::kBoldFontFamily : render::kFontFamily, style.font_size);
   pdf.set_text_color(style.text);
   pdf.set_draw_color(style.line);
   if (cell_fill) pdf.set_fill_color(*cell_fill);
@@ -162,10 +162,10 @@ void drawGroupBar(PdfDocument& pdf, std::string_view currency, double balance, d
   pdf.set_draw_color(colorPrimary);
   pdf.set_line_width(0.6);
   pdf.rect(8, y, 281, 9, RectStyle::Outline);
-  pdf.set_font(documents::kBoldFontFamily, 11.3);
+  pdf.set_font(render::kBoldFontFamily, 11.3);
   pdf.set_text_color(colorPrimary);
   pdf.cell(code_x, y + 2, 168.6, 5, currency);
-  pdf.cell(120.4, y + 2, 166.6, 5, "Son Bakiye = " + documents::formatCurrencyTR(balance), Align::Right);
+  pdf.cell(120.4, y + 2, 166.6, 5, "Son Bakiye = " + render::formatCurrencyTR(balance), Align::Right);
   pdf.set_line_width(0.3);
   pdf.set_draw_color(kNeutralLine);
   pdf.set_text_color({0, 0, 0});
@@ -200,7 +200,7 @@ std::vector<CurrencyGroup> GroupByCurrency(const std::vector<StatementHeader>& r
 }
 
 std::vector<std::string> MainCells(const StatementHeader& h) {
-  using documents::formatCurrencyTR;
+  using render::formatCurrencyTR;
   return {h.BelgeNo, h.BelgeTarihi, h.VadeTarihi,           h.IslemTipi,           h.Aciklama,
           h.ParaBirimi, formatCurrencyTR(h.Borc), formatCurrencyTR(h.Alacak), formatCurrencyTR(h.Bakiye)};
 }

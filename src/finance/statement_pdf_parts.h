@@ -3,8 +3,8 @@
 // page breaks, the page header, the currency bar and the currency groups.
 // Landscape A4 (297 x 210 mm), 8 mm margins, content down to 15 mm above
 // the bottom edge; coordinates in mm from the top-left corner.
-#include "documents/document_assets.h"
-#include "documents/pdf_document.h"
+#include "render/document_assets.h"
+#include "render/pdf_document.h"
 #include "finance/statements.h"
 
 #include <string>
@@ -13,8 +13,8 @@
 
 namespace korvel::finance::statement_pdf {
 
-using documents::PdfDocument;
-using documents::Rgb;
+using render::PdfDocument;
+using render::Rgb;
 
 inline constexpr Rgb colorPrimary{149, 113, 22};
 inline constexpr Rgb colorSecondary{218, 193, 151};
@@ -26,9 +26,9 @@ inline constexpr double kUsableWidth = 281;  // 297 less two 8 mm margins
 
 // The files a statement PDF reads; by default those of the working directory.
 struct Files {
-  std::string font{documents::kFontFile};
-  std::string bold{documents::kBoldFontFile};
-  std::string logo{documents::kLogoFile};
+  std::string font{render::kFontFile};
+  std::string bold{render::kBoldFontFile};
+  std::string logo{render::kLogoFile};
 };
 
 // The titles and base widths of the statement columns and of the invoice lines.

@@ -4,6 +4,7 @@
 #include "base/utf8.h"
 
 #include <fmt/format.h>
+#include "sql/statements.h"
 
 namespace korvel::finance {
 
@@ -27,7 +28,7 @@ PdfStatementRows GetStatementsPDF(db::ErpDb& erp, const std::string& account_cod
   db::Params params{db::Param::str(start_date).named("StartDate"), db::Param::str(end_date).named("EndDate"),
                     db::Param::str(PdfAccountPattern(account_code)).named("Carikod")};
   for (const auto& k : kinds) params.push_back(db::Param::str(k));
-  auto stmt = WithParamList(WithAccountScope(db::erp_statement("statement_pdf"), scope, "b.CurrAccCode"),
+  auto stmt = WithParamList(WithAccountScope(db::erp_statement(sql::erp::statement_pdf), scope, "b.CurrAccCode"),
                             "PARISLEMLER", 4, kinds.size());
   db::ResultSet rs;
   try {
@@ -68,7 +69,7 @@ DetailMap GetDetailsMapPDF(db::ErpDb& erp, const std::vector<std::string>& belge
   db::Params params{db::Param::str(start_date).named("StartDate"), db::Param::str(end_date).named("EndDate"),
                     db::Param::str(PdfAccountPattern(account_code)).named("Carikod"),
                     db::Param::str(joined).named("BelgeNos")};
-  auto stmt = WithAccountScope(db::erp_statement("statement_pdf_details"), scope, "b.CurrAccCode");
+  auto stmt = WithAccountScope(db::erp_statement(sql::erp::statement_pdf_details), scope, "b.CurrAccCode");
   db::ResultSet rs;
   try {
     rs = erp.query(stmt, params);

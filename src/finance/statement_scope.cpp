@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include "sql/statements.h"
 
 namespace korvel::finance {
 namespace {
@@ -22,14 +23,14 @@ AccountScope StatementAccountScope(const http::RequestContext& ctx) {
   scope.all = auth::IsAdmin(ctx.claims);
   if (!scope.all) {
     scope.market_filter = authz::BuildMSSQLPiyasaFilter(ctx, "f.CustomerAtt01");
-    scope.accounts = db::erp_statement("statement_scope_accounts").splice("PIYASA_FILTER", scope.market_filter);
+    scope.accounts = db::erp_statement(sql::erp::statement_scope_accounts).splice("PIYASA_FILTER", scope.market_filter);
   }
   return scope;
 }
 
 bool ScopeHasAccount(db::ErpDb& erp, const AccountScope& scope, const std::string& pattern) {
   if (scope.all) return true;
-  auto check = db::erp_statement("statement_scope_check").splice("PIYASA_FILTER", scope.market_filter);
+  auto check = db::erp_statement(sql::erp::statement_scope_check).splice("PIYASA_FILTER", scope.market_filter);
   return !erp.query(check, {db::Param::str(pattern)}).rows.empty();
 }
 

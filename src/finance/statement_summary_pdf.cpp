@@ -5,7 +5,8 @@
 #include "base/metrics.h"
 #include "base/utf8.h"
 #include "finance/statement_pdf_queries.h"
-#include "http/duration_text.h"
+#include "base/duration_text.h"
+#include "base/url_text.h"
 #include "http/reply.h"
 
 #include <chrono>
@@ -13,8 +14,8 @@
 namespace korvel::finance {
 namespace {
 
-using documents::PdfDocument;
-using documents::RectStyle;
+using render::PdfDocument;
+using render::RectStyle;
 using namespace statement_pdf;
 
 // Every second row on a band of the secondary colour.
@@ -90,15 +91,15 @@ void ExportStatementHeaderReportPDFHandler(const AppDeps& deps, http::Request& r
   std::string bytes;
   try {
     bytes = RenderStatementSummaryPdf(account, start, end, statement.rows);
-    documents::ReleaseFreedMemory();
-  } catch (const documents::PdfError& e) {
+    render::ReleaseFreedMemory();
+  } catch (const render::PdfError& e) {
     return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
   }
   res.status = 200;
   res.headers.set("Content-Type", "application/pdf");
   res.headers.set("Content-Disposition", "inline; filename=statement-header-report.pdf");
   res.body = std::move(bytes);
-  logging::logf("✅ Header-only PDF üretimi tamamlandı ({})", http::duration_text(std::chrono::steady_clock::now() - started));
+  logging::logf("✅ Header-only PDF üretimi tamamlandı ({})", text::duration_text(std::chrono::steady_clock::now() - started));
 }
 
 }  // namespace korvel::finance

@@ -11,7 +11,7 @@
 
 namespace korvel::finance {
 
-// Throws documents::PdfError when the document cannot be written.
+// Throws render::PdfError when the document cannot be written.
 std::string RenderStatementSummaryPdf(const std::string& accountCode, const std::string& startDate,
                                       const std::string& endDate, const std::vector<StatementHeader>& rows,
                                       const statement_pdf::Files& files = {});

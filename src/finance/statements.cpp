@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
+#include "sql/statements.h"
+#include "base/url_text.h"
 
 namespace korvel::finance {
 namespace {
@@ -33,7 +35,7 @@ void write_detail(json::Writer& w, const StatementDetail& d) {
 
 std::vector<std::string> QueryValues(const http::Request& req, std::string_view name) {
   std::vector<std::string> out;
-  for (auto& [k, v] : http::parse_query(req.raw_query))
+  for (auto& [k, v] : text::parse_query(req.raw_query))
     if (k == name) out.push_back(v);
   return out;
 }
@@ -68,7 +70,7 @@ std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams
   db::Params params{db::Param::str(p.StartDate).named("startdate"), db::Param::str(p.EndDate).named("enddate"),
                     db::Param::str(NormalizeAccountCode(p.AccountCode)).named("Carikod")};
   for (const auto& kind : p.Parislemler) params.push_back(db::Param::str(kind));
-  auto stmt = WithParamList(WithAccountScope(db::erp_statement("statements"), scope, "b.CurrAccCode"), "PARISLEMLER",
+  auto stmt = WithParamList(WithAccountScope(db::erp_statement(sql::erp::statements), scope, "b.CurrAccCode"), "PARISLEMLER",
                             4, p.Parislemler.size());
   db::ResultSet rs;
   try {
@@ -94,7 +96,7 @@ std::vector<StatementDetail> GetStatementDetails(db::ErpDb& erp, const std::stri
                     db::Param::str(start_date).named("StartDate"), db::Param::str(end_date).named("EndDate")};
   if (by_kind)
     for (const auto& k : kinds) params.push_back(db::Param::str(k));
-  auto stmt = WithAccountScope(db::erp_statement("statement_details"), scope, "a.CurrAccCode")
+  auto stmt = WithAccountScope(db::erp_statement(sql::erp::statement_details), scope, "a.CurrAccCode")
                   .splice("ALL_KINDS", by_kind ? "1=0" : "1=1");
   stmt = WithParamList(stmt, "PARISLEMLER", 4, by_kind ? kinds.size() : 0);
   db::ResultSet rs;

@@ -1,6 +1,7 @@
 #include "http/failure_guard.h"
 
 #include "base/log.h"
+#include "http/failures.h"
 #include "http/reply.h"
 
 #include <boost/stacktrace.hpp>
@@ -14,6 +15,10 @@ Handler FailureGuard(Handler next) {
     std::string what;
     try {
       next(req, res);
+      return;
+    } catch (const ErrorReply& reply) {
+      res.body.clear();
+      reply.write(res);
       return;
     } catch (const std::exception& e) {
       what = e.what();

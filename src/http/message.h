@@ -86,9 +86,4 @@ using Middleware = std::function<Handler(Handler)>;
 // Builds a Request from a target such as "/api/x?a=1" (used by the server and by tests).
 Request make_request(std::string method, std::string target, std::string body = {});
 
-// Percent-decoding; returns nullopt for a malformed escape.
-std::optional<std::string> percent_decode(std::string_view s, bool plus_is_space);
-// Parses a query string into name/value pairs in order, skipping malformed pairs.
-std::vector<std::pair<std::string, std::string>> parse_query(std::string_view raw);
-
 }  // namespace korvel::http

@@ -4,7 +4,8 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/utf8.h"
-#include "http/duration_text.h"
+#include "base/duration_text.h"
+#include "base/url_text.h"
 #include "mail/http_post.h"
 #include "mail/mail_format.h"
 
@@ -123,7 +124,7 @@ void GraphMailer::Send(const Message& message) {
   }
   if (reply.status < 300) {
     logging::logf("✅ [MAIL] SEND OK | to=[{}] | duration={}", fmt::join(to, " "),
-                  http::duration_text(std::chrono::steady_clock::now() - start));
+                  text::duration_text(std::chrono::steady_clock::now() - start));
     return;
   }
   logging::logf("❌ [MAIL] SEND FAILED | status={} | body={}", reply.status_line, one_line(reply.body));

@@ -1,6 +1,7 @@
 #include "orders/line_currency.h"
 
 #include "base/utf8.h"
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -50,14 +51,14 @@ void upsertLineCurrency(db::ErpTx& tx, const std::string& lineID, const std::str
                         const std::string& auditUser) {
   auto a = ComputeLineCurrency(cur, rate, price, qty, lDis, tDis, vatRate, line);
   using db::Param;
-  tx.query(db::erp_statement("line_currency_doc"),
+  tx.query(db::erp_statement(sql::erp::line_currency_doc),
            {Param::str(lineID), Param::str(a.currency), Param::str(a.relation), Param::f64(a.rate),
             Param::f64(a.priceVI), Param::f64(a.amountVI), Param::f64(a.basePrice), Param::f64(a.amountBase),
             Param::f64(a.lDis), Param::f64(a.tDis), Param::f64(a.taxBase), Param::f64(a.pct), Param::f64(a.vat),
             Param::f64(a.vatDeducation), Param::f64(a.net), Param::str(auditUser)});
   if (a.currency == "TRY") return;
   double r = a.rate;
-  tx.query(db::erp_statement("line_currency_try"),
+  tx.query(db::erp_statement(sql::erp::line_currency_try),
            {Param::str(lineID), Param::str(a.currency), Param::f64(r), Param::f64(a.priceVI * r),
             Param::f64(a.amountVI * r), Param::f64(a.basePrice * r), Param::f64(a.amountBase * r), Param::f64(a.lDis),
             Param::f64(a.tDis), Param::f64(a.taxBase * r), Param::f64(a.pct), Param::f64(a.vat * r),

@@ -8,6 +8,7 @@
 
 #include <set>
 #include <stdexcept>
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -51,7 +52,7 @@ int64_t BulkCloseOrders(const http::RequestContext& ctx, db::ErpDb& erp, db::PgP
   db::Params params{db::Param::str(user.empty() ? "SYSTEM" : user)};
   for (const auto& n : clean) params.push_back(db::Param::str(n));
   db::ErpStatement stmt =
-      with_number_list(db::erp_statement("order_bulk_close").splice("PIYASA_FILTER", filter), clean.size());
+      with_number_list(db::erp_statement(sql::erp::order_bulk_close).splice("PIYASA_FILTER", filter), clean.size());
 
   std::unique_ptr<db::ErpTx> tx;
   try {

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include <set>
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -71,7 +72,7 @@ InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderD
   if (needs_new_number(header.OrderNumber)) {
     logging::out("🟨 LOCAL numara geldi → gerçek WS numarası üretilecek...");
     std::string number = step("Gerçek sipariş numarası üretilemedi: ", [&] {
-      auto rs = tx->query(db::erp_statement("order_number_next"), {});
+      auto rs = tx->query(db::erp_statement(sql::erp::order_number_next), {});
       if (rs.empty()) throw db::DbError("no number");
       return rs.rows.front().text(0);
     });
@@ -81,14 +82,14 @@ InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderD
 
   logging::out("🟪 HEADER INSERT ÇALIŞIYOR...");
   try {
-    tx->query(db::erp_statement("order_header_insert"), HeaderInsertParams(header, rate.rate, stamp));
+    tx->query(db::erp_statement(sql::erp::order_header_insert), HeaderInsertParams(header, rate.rate, stamp));
   } catch (const std::exception& e) {
     logging::outf("❌ HEADER INSERT ERROR: {}", e.what());
     throw db::DbError(std::string("header insert hatasi: ") + e.what());
   }
   logging::outf("🟩 HEADER INSERT OK — ID: {}", header.OrderHeaderID);
 
-  const auto& lineInsert = db::erp_statement("order_line_insert");
+  const auto& lineInsert = db::erp_statement(sql::erp::order_line_insert);
   InsertedOrder out{header.OrderHeaderID, header.OrderNumber.value, {}};
   std::set<std::string> seen;
   int n = 0;

@@ -7,6 +7,7 @@
 #include "db/row_scan.h"
 
 #include <fmt/format.h>
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -20,7 +21,7 @@ enum Col : size_t {
 
 db::ResultSet run_list(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg, std::string_view search,
                        bool close_ready) {
-  db::ErpStatement stmt = db::erp_statement("order_list").splice("PIYASA_FILTER", resolvePiyasaWhere(ctx, pg));
+  db::ErpStatement stmt = db::erp_statement(sql::erp::order_list).splice("PIYASA_FILTER", resolvePiyasaWhere(ctx, pg));
   if (!close_ready) stmt = stmt.without_clause("close_ready");
   db::Params params;
   if (search.empty()) {

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "base/utf8.h"
-#include "finance/currency_rates.h"
+#include "rates/currency_rates.h"
 
 #include <map>
 #include <optional>
@@ -12,7 +12,7 @@ namespace {
 
 std::optional<double> day_rate(db::ErpDb& erp, const std::string& code) {
   try {
-    double r = finance::GetTodayCurrencyV3(erp, code).Rate;
+    double r = rates::GetTodayCurrencyV3(erp, code).Rate;
     if (r > 0) return r;
   } catch (const std::exception&) {
   }

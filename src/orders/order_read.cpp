@@ -3,6 +3,7 @@
 #include "base/log.h"
 
 #include <type_traits>
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -74,10 +75,10 @@ Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
 
   Order order;
   try {
-    auto rs = erp.query(db::erp_statement("order_header"), params);
+    auto rs = erp.query(db::erp_statement(sql::erp::order_header), params);
     if (rs.empty()) {
       logging::logf("[GetOrderByID] not found: {}", id);
-      throw OrderNotFound();
+      throw OrderNotFound(id);
     }
     // Several account description rows may match; the first one counts.
     order.header = ReadOrderHeaderRow(rs.rows.front());
@@ -90,7 +91,7 @@ Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
 
   db::ResultSet lines;
   try {
-    lines = erp.query(db::erp_statement("order_lines"), params);
+    lines = erp.query(db::erp_statement(sql::erp::order_lines), params);
   } catch (const std::exception& e) {
     logging::logf("[GetOrderByID] lines error: {}", e.what());
     throw OrderLinesError(e.what(), std::move(order.header));
@@ -105,6 +106,17 @@ Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
   }
   logging::logf("[GetOrderByID] lines loaded count={}", order.lines.size());
   return order;
+}
+
+Order ReadOrderInScope(db::ErpDb& erp, const MarketScope& scope, std::string_view id) {
+  Order order = GetOrderByID(erp, id);
+  if (!CustomerInScope(erp, scope, order.header.CurrAccCode.value)) throw OrderNotFound(id);
+  return order;
+}
+
+bool OrderExists(db::ErpDb& erp, std::string_view id) {
+  auto rs = erp.query(db::erp_statement(sql::erp::order_exists), {db::Param::str(id)});
+  return !rs.empty() && rs.rows.front().int64(0) > 0;
 }
 
 }  // namespace korvel::orders

@@ -1,8 +1,10 @@
 #pragma once
 // Reading one whole order (header and lines) from the ERP.
+#include "base/errors.h"
 #include "db/erp.h"
 #include "db/result.h"
 #include "orders/order_records.h"
+#include "orders/order_scope.h"
 
 #include <string>
 #include <string_view>
@@ -10,9 +12,9 @@
 
 namespace korvel::orders {
 
-// No header has the identifier.
-struct OrderNotFound : std::runtime_error {
-  OrderNotFound() : std::runtime_error("not found") {}
+// No such order (or none within the caller's markets); the message is the id.
+struct OrderNotFound : NotFound {
+  explicit OrderNotFound(std::string_view id) : NotFound(std::string(id)) {}
 };
 
 // The header was read but its lines were not; the header travels with the
@@ -35,5 +37,12 @@ Order GetOrderByID(db::ErpDb& erp, std::string_view id);
 // One row of each query read into its record (exposed for tests).
 OrderHeader ReadOrderHeaderRow(const db::Row& row);
 OrderDetail ReadOrderLineRow(const db::Row& row);
+
+// The order as the caller may see it: one of a customer outside the
+// caller's markets is OrderNotFound too.
+Order ReadOrderInScope(db::ErpDb& erp, const MarketScope& scope, std::string_view id);
+
+// Whether an order header has the identifier (not limited by market).
+bool OrderExists(db::ErpDb& erp, std::string_view id);
 
 }  // namespace korvel::orders

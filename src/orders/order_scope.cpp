@@ -2,6 +2,7 @@
 
 #include "auth/claims.h"
 #include "authz/piyasa_scope.h"
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -11,7 +12,7 @@ bool in_scope(Runner& runner, const MarketScope& scope, const std::string& currA
   if (scope.unlimited) return true;
   // The filter holds only a column name and the caller's codes as quoted
   // literals; the customer code travels as a parameter.
-  auto stmt = db::erp_statement("customer_in_scope").splice("PIYASA_FILTER", scope.filter);
+  auto stmt = db::erp_statement(sql::erp::customer_in_scope).splice("PIYASA_FILTER", scope.filter);
   auto rs = runner.query(stmt, {db::Param::str(currAccCode)});
   return !rs.empty() && rs.rows.front().int64(0) > 0;
 }

@@ -15,6 +15,7 @@
 
 #include <map>
 #include <set>
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -47,7 +48,7 @@ struct StoredLines {
 StoredLines read_stored_lines(db::ErpTx& tx, const std::string& headerID) {
   db::ResultSet rs;
   try {
-    rs = tx.query(db::erp_statement("order_lines_stored"), {db::Param::str(headerID)});
+    rs = tx.query(db::erp_statement(sql::erp::order_lines_stored), {db::Param::str(headerID)});
   } catch (const std::exception& e) {
     throw db::DbError(std::string("mevcut satirlar okunamadi: ") + e.what());
   }
@@ -74,7 +75,7 @@ StoredLines read_stored_lines(db::ErpTx& tx, const std::string& headerID) {
 
 bool is_invoiced(db::ErpTx& tx, const std::string& lineID) {
   try {
-    auto rs = tx.query(db::erp_statement("order_line_invoiced"), {db::Param::str(lineID)});
+    auto rs = tx.query(db::erp_statement(sql::erp::order_line_invoiced), {db::Param::str(lineID)});
     return !rs.empty() && rs.rows.front().int64(0) == 1;
   } catch (const std::exception& e) {
     throw db::DbError(std::string("invoice line kontrol query hatasi: ") + e.what());
@@ -83,8 +84,8 @@ bool is_invoiced(db::ErpTx& tx, const std::string& lineID) {
 
 // Deletes an open line of the order with its currency rows.
 void delete_line(db::ErpTx& tx, const std::string& headerID, const std::string& lineID) {
-  tx.query(db::erp_statement("order_line_currency_delete"), {db::Param::str(lineID), db::Param::str(headerID)});
-  tx.query(db::erp_statement("order_line_delete"), {db::Param::str(headerID), db::Param::str(lineID)});
+  tx.query(db::erp_statement(sql::erp::order_line_currency_delete), {db::Param::str(lineID), db::Param::str(headerID)});
+  tx.query(db::erp_statement(sql::erp::order_line_delete), {db::Param::str(headerID), db::Param::str(lineID)});
 }
 
 ValidationError line_refusal(std::string code, std::string message, const OrderDetail& line) {
@@ -112,7 +113,7 @@ std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& head
   // A text that is no identifier names no order; the database gets the
   // identifier in its one canonical form.
   auto canonical = ParseUUID(header.OrderHeaderID);
-  if (!canonical) throw OrderNotFound();
+  if (!canonical) throw OrderNotFound(header.OrderHeaderID);
   OrderHeader h = header;
   h.OrderHeaderID = *canonical;
   const std::string& headerID = h.OrderHeaderID;
@@ -130,15 +131,15 @@ std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& head
 
   // The header lock comes first: a concurrent update of the same order
   // waits here and then reads the lines this one leaves behind.
-  auto locked = tx->query(db::erp_statement("order_header_lock"), {db::Param::str(headerID)});
-  if (locked.empty() || !CustomerInScope(*tx, scope, locked.rows.front().text(1))) throw OrderNotFound();
+  auto locked = tx->query(db::erp_statement(sql::erp::order_header_lock), {db::Param::str(headerID)});
+  if (locked.empty() || !CustomerInScope(*tx, scope, locked.rows.front().text(1))) throw OrderNotFound(header.OrderHeaderID);
 
   StoredLines stored = read_stored_lines(*tx, headerID);
 
-  tx->query(db::erp_statement("order_header_update"), HeaderUpdateParams(h, rate.rate, stamp));
+  tx->query(db::erp_statement(sql::erp::order_header_update), HeaderUpdateParams(h, rate.rate, stamp));
 
-  const auto& lineInsert = db::erp_statement("order_line_insert");
-  const auto& lineUpdate = db::erp_statement("order_line_update");
+  const auto& lineInsert = db::erp_statement(sql::erp::order_line_insert);
+  const auto& lineUpdate = db::erp_statement(sql::erp::order_line_update);
   std::vector<OrderLineResult> results;
   std::set<std::string> seen;
   for (OrderDetail& line : lines) {

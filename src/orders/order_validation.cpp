@@ -5,6 +5,7 @@
 #include "orders/order_keys.h"
 
 #include <fmt/format.h>
+#include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
@@ -50,7 +51,7 @@ void ValidateItemVariant(db::ErpTx& tx, const OrderDetail& line) {
 
   db::ResultSet rs;
   try {
-    rs = tx.query(db::erp_statement("variant_exists"), variant_params(parts));
+    rs = tx.query(db::erp_statement(sql::erp::variant_exists), variant_params(parts));
   } catch (const std::exception& e) {
     throw db::DbError(std::string("ItemVariant kontrol query hatası: ") + e.what());
   }
@@ -65,7 +66,7 @@ void ValidateItemVariant(db::ErpTx& tx, const OrderDetail& line) {
 }
 
 std::vector<InvalidVariant> ValidateOrderVariants(db::ErpDb& erp, const std::vector<OrderDetail>& lines) {
-  const auto& stmt = db::erp_statement("variant_exists");
+  const auto& stmt = db::erp_statement(sql::erp::variant_exists);
   std::vector<InvalidVariant> invalid;
   for (size_t i = 0; i < lines.size(); ++i) {
     const OrderDetail& line = lines[i];

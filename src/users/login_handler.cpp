@@ -7,7 +7,8 @@
 #include "auth/login_throttle.h"
 #include "auth/token.h"
 #include "db/pg.h"
-#include "http/duration_text.h"
+#include "base/duration_text.h"
+#include "base/url_text.h"
 #include "http/reply.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
@@ -219,7 +220,7 @@ void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) 
   username = trim(username);
   if (username.empty() || password.empty()) return http::write_error(res, 401, kBadCredentials);
 
-  std::string address = http::host_of(req.remote_addr);
+  std::string address = text::host_of(req.remote_addr);
   auth::LoginThrottle* throttle = deps.login_throttle.get();
   if (throttle && throttle->blocked(address, username)) {
     res.headers.set("Retry-After", std::to_string(throttle->options().window.count()));

@@ -2,7 +2,7 @@
 
 #include "app/route_table.h"
 #include "base/json_reader.h"
-#include "finance/currency_rates.h"
+#include "rates/currency_rates.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -122,7 +122,8 @@ TEST(OrderPriceList, LowerCaseTryConvertsTheUsdPriceWithTheUsdRate) {
   KORVEL_REQUIRE_APP_DB();
   KORVEL_REQUIRE_ERP_DB();
   load_prices();
-  double usd = finance::GetCachedCurrencyV3(*testing::erp_db(), "USD")->Rate;
+  rates::CurrencyCache cache;
+  double usd = rates::GetCachedCurrencyV3(cache, *testing::erp_db(), "USD")->Rate;
   // model/pb and code/currency name the same request
   auto a = call(testing::deps(), "/api/min-price?model=VR99T-PRC-001&pb=try");
   auto b = call(testing::deps(), "/api/orderpricelistb2b?code=VR99T-PRC-001&currency=try");

@@ -1,11 +1,13 @@
-#include "finance/currency_rates.h"
+#include "rates/currency_rates.h"
+
+#include "finance/currency_handlers.h"
 
 #include "base/json_reader.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
 
-namespace korvel::finance {
+namespace korvel::rates {
 namespace {
 
 using namespace std::chrono_literals;
@@ -112,7 +114,7 @@ TEST(TodayCurrency, HandlerAnswers) {
   for (const auto& c : cases) {
     auto req = http::make_request("GET", c.target);
     http::Response res;
-    GetTodayCurrencyV3Handler(testing::deps(), req, res);
+    testing::handle(finance::GetTodayCurrencyV3Handler, testing::deps(), req, res);
     EXPECT_EQ(res.effective_status(), c.status) << c.target;
     EXPECT_EQ(res.headers.get("Content-Type"), c.content_type) << c.target;
     if (!c.body.empty()) {
@@ -132,10 +134,11 @@ TEST(TodayCurrency, HandlerAnswers) {
 TEST(TodayCurrency, CachedLookUpSharesTheRecordAndDoesNotCacheFailures) {
   KORVEL_REQUIRE_ERP_DB();
   auto& erp = *testing::erp_db();
-  auto a = GetCachedCurrencyV3(erp, "EUR");
-  EXPECT_EQ(GetCachedCurrencyV3(erp, "EUR"), a);
-  EXPECT_THROW(GetCachedCurrencyV3(erp, "JPY"), db::DbError);
+  CurrencyCache cache;
+  auto a = GetCachedCurrencyV3(cache, erp, "EUR");
+  EXPECT_EQ(GetCachedCurrencyV3(cache, erp, "EUR"), a);
+  EXPECT_THROW(GetCachedCurrencyV3(cache, erp, "JPY"), db::DbError);
 }
 
 }  // namespace
-}  // namespace korvel::finance
+}  // namespace korvel::rates

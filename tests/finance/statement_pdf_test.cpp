@@ -163,7 +163,7 @@ TEST(StatementPdf, MissingFilesFailTheDocument) {
         else
           RenderStatementPdf({"QSA1234", "a", "b", &rows, &details}, c.files);
         ADD_FAILURE() << c.what << ": no error";
-      } catch (const documents::PdfError& e) {
+      } catch (const render::PdfError& e) {
         EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << c.what << ": " << e.what();
       }
     }

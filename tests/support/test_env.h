@@ -7,6 +7,7 @@
 #include "db/erp.h"
 #include "deps/app_deps.h"
 #include "db/pg.h"
+#include "http/failure_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,12 @@ inline std::shared_ptr<db::ErpDb> erp_db() {
 
 // The handler dependencies over the test databases (no mailer).
 inline AppDeps deps() { return AppDeps{app_db(), erp_db(), nullptr}; }
+
+// Runs a route handler as the route table does, behind the failure guard
+// that turns its http::ErrorReply (or an unexpected failure) into the answer.
+inline void handle(RouteHandler fn, const AppDeps& deps, http::Request& req, http::Response& res) {
+  http::FailureGuard([&](http::Request& r, http::Response& s) { fn(deps, r, s); })(req, res);
+}
 
 }  // namespace korvel::testing
 

@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include "base/url_text.h"
 
 namespace korvel::standin {
 namespace {
@@ -44,7 +45,7 @@ void graph_error(http::Response& res, int status, std::string_view code, std::st
 }
 
 std::string form_value(const std::string& body, std::string_view name) {
-  for (auto& [k, v] : http::parse_query(body))
+  for (auto& [k, v] : text::parse_query(body))
     if (k == name) return v;
   return {};
 }

@@ -1,0 +1,59 @@
+#pragma once
+// Every setting of the service, read from the environment once at start-up
+// (after the ".env" and "mail.env" files are loaded) and handed down. No
+// code outside base/ and app/ reads the environment.
+#include <string>
+
+namespace korvel {
+
+struct Settings {
+  // Databases
+  std::string postgres_conn;         // POSTGRES_CONN
+  std::string mssql_conn;            // MSSQL_CONN
+  long postgres_max_open_conns = 30;  // POSTGRES_MAX_OPEN_CONNS
+  long postgres_max_idle_conns = 30;  // POSTGRES_MAX_IDLE_CONNS (default: the open limit)
+  std::string mssql_odbc_driver = "FreeTDS";  // MSSQL_ODBC_DRIVER
+  long mssql_login_timeout_seconds = 15;     // MSSQL_LOGIN_TIMEOUT_SECONDS
+
+  // Identity
+  std::string jwt_secret;                     // JWT_SECRET
+  std::string admin_reset_default_password;   // ADMIN_RESET_DEFAULT_PASSWORD
+  long login_max_failures_per_address = 30;   // LOGIN_MAX_FAILURES_PER_ADDRESS
+  long login_max_failures_per_user = 10;      // LOGIN_MAX_FAILURES_PER_USER
+  long login_failure_window_seconds = 300;    // LOGIN_FAILURE_WINDOW_SECONDS
+
+  // Front-end
+  std::string app_frontend_url = "http://localhost:9000";  // APP_FRONTEND_URL: the CORS origin
+  std::string frontend_url;  // FRONTEND_URL: base of reset links (blank: no reset mail)
+  std::string ui_dir;        // UI_DIR (trimmed; empty: look for ../ui/dist, ./ui/dist)
+
+  // HTTP server
+  std::string listen_addr;                         // LISTEN_ADDR (empty: ":8080")
+  long http_max_body_bytes = 32l * 1024 * 1024;    // HTTP_MAX_BODY_BYTES
+  long http_read_timeout_seconds = 60;             // HTTP_READ_TIMEOUT_SECONDS
+  long http_write_timeout_seconds = 120;           // HTTP_WRITE_TIMEOUT_SECONDS
+  long http_worker_threads = 32;                   // HTTP_WORKER_THREADS
+  long http_max_connections = 4096;                // HTTP_MAX_CONNECTIONS
+  long shutdown_grace_seconds = 5;                 // SHUTDOWN_GRACE_SECONDS
+
+  // Operations
+  std::string metrics_token;     // METRICS_TOKEN
+  std::string log_level = "debug";  // LOG_LEVEL: debug or info
+
+  // Mail through Microsoft Graph (all trimmed)
+  std::string azure_tenant_id;      // AZURE_TENANT_ID
+  std::string azure_client_id;      // AZURE_CLIENT_ID
+  std::string azure_client_secret;  // AZURE_CLIENT_SECRET
+  std::string mail_from;            // MAIL_FROM
+  std::string mail_reply_to;        // MAIL_REPLY_TO
+  std::string mail_internal_domain; // MAIL_INTERNAL_DOMAIN
+  std::string azure_authority_url = "https://login.microsoftonline.com";  // AZURE_AUTHORITY_URL
+  std::string graph_base_url = "https://graph.microsoft.com";             // GRAPH_BASE_URL
+
+  // Reads every setting above from the environment; an unset or empty
+  // variable keeps the default, and a number setting that is not a
+  // positive integer too.
+  static Settings from_env();
+};
+
+}  // namespace korvel

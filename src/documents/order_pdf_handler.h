@@ -1,9 +1,0 @@
-#pragma once
-// GET /api/order/pdf/{id}: the printable order form of one order.
-#include "deps/app_deps.h"
-
-namespace korvel::documents {
-
-void OrderPDFHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-
-}  // namespace korvel::documents

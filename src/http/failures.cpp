@@ -1,0 +1,62 @@
+#include "http/failures.h"
+
+#include "base/errors.h"
+#include "base/log.h"
+
+namespace korvel::http {
+namespace {
+
+bool matches(Caught caught, const std::exception& e) {
+  switch (caught) {
+    case Caught::not_found: return dynamic_cast<const NotFound*>(&e) != nullptr;
+    case Caught::invalid_input: return dynamic_cast<const InvalidInput*>(&e) != nullptr;
+    case Caught::forbidden: return dynamic_cast<const Forbidden*>(&e) != nullptr;
+    case Caught::busy: return dynamic_cast<const Busy*>(&e) != nullptr;
+    case Caught::database: return dynamic_cast<const DatabaseFailure*>(&e) != nullptr;
+    case Caught::any: return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+ErrorReply ErrorReply::json(int status, std::string body, std::string_view content_type) {
+  ErrorReply reply(status, std::move(body));
+  reply.json_type_ = content_type;
+  return reply;
+}
+
+ErrorReply& ErrorReply::with_header(std::string name, std::string value) {
+  headers_.emplace_back(std::move(name), std::move(value));
+  return *this;
+}
+
+void ErrorReply::write(Response& res) const {
+  if (json_type_.empty()) write_error(res, status_, body_);
+  else write_json(res, status_, body_, json_type_);
+  for (const auto& [name, value] : headers_) res.headers.set(name, value);
+}
+
+std::string fill_reason(std::string_view text, std::string_view reason) {
+  std::string out;
+  size_t at = text.find("{}");
+  if (at == std::string_view::npos) return std::string(text);
+  out.reserve(text.size() + reason.size());
+  out.append(text.substr(0, at)).append(reason).append(text.substr(at + 2));
+  return out;
+}
+
+ErrorReply FailureTable::reply_for(const std::exception& e) const {
+  for (const auto& rule : rules_) {
+    if (!matches(rule.caught, e)) continue;
+    if (!rule.log.empty()) {
+      std::string line = fill_reason(rule.log, e.what());
+      if (rule.log_to == LogTo::out) logging::out(line);
+      else logging::line(line);
+    }
+    return ErrorReply(rule.status, fill_reason(rule.text, e.what()));
+  }
+  throw;
+}
+
+}  // namespace korvel::http

@@ -1,0 +1,178 @@
+#include "orders/order_list_excel.h"
+
+#include "base/log.h"
+#include "base/metrics.h"
+#include "db/row_scan.h"
+#include "render/xlsx_memory.h"
+#include "http/reply.h"
+#include "orders/order_list.h"
+
+#include <fmt/chrono.h>
+#include <fmt/format.h>
+#include <xlsxwriter.h>
+
+#include <array>
+#include <ctime>
+#include <stdexcept>
+#include "sql/statements.h"
+
+namespace korvel::orders {
+using render::MemoryFile;
+namespace {
+
+constexpr std::array<const char*, 14> kTitles = {
+    "Sipariş No", "Tarih", "Cari Kod", "Cari Adı", "Temsilci", "Piyasa", "PB", "Tutar", "Tutar (USD)",
+    "Paketlenen Tutar", "Paketlenen (USD)", "Paketlenme (%)", "USD Kur", "Açıklama",
+};
+
+constexpr std::string_view kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+void check(lxw_error err) {
+  if (err != LXW_NO_ERROR) throw std::runtime_error(lxw_strerror(err));
+}
+
+class Sheet {
+ public:
+  explicit Sheet(lxw_worksheet* ws) : ws_(ws) {}
+  void text(lxw_row_t row, lxw_col_t col, const std::string& s) {
+    check(worksheet_write_string(ws_, row, col, s.c_str(), nullptr));
+  }
+  // An unknown figure stays an empty cell.
+  void number(lxw_row_t row, lxw_col_t col, std::optional<double> v) {
+    if (v) check(worksheet_write_number(ws_, row, col, *v, nullptr));
+  }
+
+ private:
+  lxw_worksheet* ws_;
+};
+
+std::string local_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:%Y%m%d_%H%M%S}", local);
+}
+
+}  // namespace
+
+db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, std::string_view search,
+                                std::string_view curr_acc_code, std::string_view order_date) {
+  db::ErpStatement stmt = db::erp_statement(sql::erp::order_list_excel).splice("PIYASA_FILTER", piyasa_where);
+  db::Params params;
+  if (search.empty()) stmt = stmt.without_clause("search");
+  else params.push_back(db::Param::str(fmt::format("%{}%", search)));
+  if (curr_acc_code.empty()) stmt = stmt.without_clause("account");
+  else params.push_back(db::Param::str(curr_acc_code));
+  if (order_date.empty()) stmt = stmt.without_clause("date");
+  else params.push_back(db::Param::str(order_date));
+  return erp.query(stmt, params);
+}
+
+OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row) {
+  OrderListExcelRow o;
+  o.OrderHeaderID = db::ScanText(rs, row, 0);
+  o.OrderNumber = db::ScanText(rs, row, 1);
+  o.OrderDate = db::ScanText(rs, row, 2);
+  o.CurrAccCode = db::ScanText(rs, row, 3);
+  o.CurrAccDescription = db::ScanText(rs, row, 4);
+  o.MusteriTemsilcisi = db::ScanText(rs, row, 5);
+  o.Piyasa = db::ScanText(rs, row, 6);
+  o.DocCurrencyCode = db::ScanText(rs, row, 7);
+  o.TotalAmount = db::ScanFloat(rs, row, 8);
+  o.TotalAmountUSD = db::ScanFloat(rs, row, 9);
+  o.PackedAmount = db::ScanFloat(rs, row, 10);
+  o.PackedUSD = db::ScanFloat(rs, row, 11);
+  o.PackedRatePct = db::ScanFloat(rs, row, 12);
+  o.Description = db::ScanText(rs, row, 13);
+  o.ExchangeRateUSD = row.opt_f64(14);
+  orders::ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
+  return o;
+}
+
+std::string OrderListWorkbook(const std::vector<OrderListExcelRow>& rows) {
+  metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "order_list_xlsx"}});
+  MemoryFile file;
+  // Rows go to a temporary file as they are written instead of staying in
+  // memory until the end; they are written strictly in order.
+  lxw_workbook_options options{};
+  options.constant_memory = LXW_TRUE;
+  lxw_workbook* wb = workbook_new_opt(file.path().c_str(), &options);
+  if (!wb) throw std::runtime_error("workbook could not be created");
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Orders");
+  if (!ws) {
+    workbook_close(wb);
+    throw std::runtime_error("worksheet could not be added");
+  }
+  try {
+    Sheet sheet(ws);
+    for (lxw_col_t c = 0; c < kTitles.size(); ++c) sheet.text(0, c, kTitles[c]);
+    lxw_row_t r = 1;
+    for (const auto& o : rows) {
+      sheet.text(r, 0, o.OrderNumber);
+      sheet.text(r, 1, o.OrderDate);
+      sheet.text(r, 2, o.CurrAccCode);
+      sheet.text(r, 3, o.CurrAccDescription);
+      sheet.text(r, 4, o.MusteriTemsilcisi);
+      sheet.text(r, 5, o.Piyasa);
+      sheet.text(r, 6, o.DocCurrencyCode);
+      sheet.number(r, 7, o.TotalAmount);
+      sheet.number(r, 8, o.TotalAmountUSD);
+      sheet.number(r, 9, o.PackedAmount);
+      sheet.number(r, 10, o.PackedUSD);
+      sheet.number(r, 11, o.PackedRatePct);
+      sheet.number(r, 12, o.ExchangeRateUSD);
+      sheet.text(r, 13, o.Description);
+      ++r;
+    }
+  } catch (...) {
+    workbook_close(wb);
+    throw;
+  }
+  check(workbook_close(wb));
+  return file.contents();
+}
+
+void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
+  res.headers.set("Cache-Control", "no-store");
+  std::string search = req.query("search");
+  std::string curr_acc_code = req.query("CurrAccCode");
+  std::string order_date = req.query("OrderDate");
+
+  db::ResultSet rs;
+  try {
+    std::string scope = orders::resolvePiyasaWhere(req.ctx, *deps.pg, "UPPER(f.CustomerAtt01)");
+    rs = GetOrderListExcel(*deps.erp, scope, search, curr_acc_code, order_date);
+  } catch (const std::exception& e) {
+    return http::write_error(res, 500, e.what());
+  }
+
+  std::vector<OrderListExcelRow> rows;
+  rows.reserve(rs.rows.size());
+  bool without_usd_rate = false;
+  try {
+    for (const auto& row : rs.rows) {
+      rows.push_back(ReadOrderListExcelRow(rs, row));
+      if (!rows.back().ExchangeRateUSD) without_usd_rate = true;
+    }
+  } catch (const std::exception& e) {
+    return http::write_error(res, 500, std::string("Scan error: ") + e.what());
+  }
+  rs = {};  // the rows are copied; the result set need not outlive them
+  if (without_usd_rate)
+    logging::logf("⚠️ USD kuru bulunamadı: USD tutarları boş bırakıldı | route=/api/orders/export | rows={}",
+                  rows.size());
+
+  std::string workbook;
+  try {
+    workbook = OrderListWorkbook(rows);
+  } catch (const std::exception& e) {
+    return http::write_error(res, 500, e.what());
+  }
+  res.headers.set("Content-Type", std::string(kXlsxType));
+  res.headers.set("Content-Disposition", fmt::format("attachment; filename=\"siparis_listesi_{}.xlsx\"", local_stamp()));
+  res.headers.set("Content-Length", std::to_string(workbook.size()));
+  res.status = 200;
+  res.body = std::move(workbook);
+}
+
+}  // namespace korvel::orders

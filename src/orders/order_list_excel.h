@@ -1,0 +1,51 @@
+#pragma once
+// GET /api/orders/export: the open wholesale orders of the caller's markets
+// as an XLSX workbook for download.
+#include "db/erp.h"
+#include "db/result.h"
+#include "deps/app_deps.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvel::orders {
+
+// One exported order, by column position of the export statement. The US
+// dollar figures are absent when the ERP has no dollar rate (see OrderList).
+struct OrderListExcelRow {
+  std::string OrderHeaderID;  // read, not exported
+  std::string OrderNumber;
+  std::string OrderDate;
+  std::string CurrAccCode;
+  std::string CurrAccDescription;
+  std::string MusteriTemsilcisi;
+  std::string Piyasa;
+  std::string DocCurrencyCode;
+  double TotalAmount = 0;
+  std::optional<double> TotalAmountUSD;
+  double PackedAmount = 0;
+  std::optional<double> PackedUSD;
+  double PackedRatePct = 0;
+  std::string Description;
+  std::optional<double> ExchangeRateUSD;
+};
+
+// The export statement with the optional filters that are not empty: a
+// search text (matched anywhere in six texts, ignoring case), an exact
+// account code and an order date (YYYY-MM-DD), and the market condition
+// spliced in. Throws db::DbError.
+db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, std::string_view search,
+                                std::string_view curr_acc_code, std::string_view order_date);
+
+// One row; throws db::DbError for a row that cannot be read.
+OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row);
+
+// The workbook: sheet "Orders", the title row, then one row per order.
+// Throws std::runtime_error with the writer's message when it fails.
+std::string OrderListWorkbook(const std::vector<OrderListExcelRow>& rows);
+
+void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res);
+
+}  // namespace korvel::orders
