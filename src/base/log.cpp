@@ -1,5 +1,7 @@
 #include "base/log.h"
 
+#include <atomic>
+
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -111,9 +113,22 @@ bool to_sink(Stream s, std::string_view message) {
   return true;
 }
 
-}  // namespace
+std::atomic<Level> g_level{Level::debug};
 
-void line(std::string_view message) {
+// The debug details are marked by their kind: a leading 🧪 or 🔎, or a
+// "[DEBUG]" tag right after the line's emoji.
+bool is_debug_line(std::string_view message) {
+  return message.starts_with("🧪") || message.starts_with("🔎") ||
+         message.substr(0, 24).find("[DEBUG]") != std::string_view::npos;
+}
+
+bool has_control(std::string_view s) {
+  for (unsigned char c : s)
+    if (c < 0x20 || c == 0x7f) return true;
+  return false;
+}
+
+void write_err(std::string_view message) {
   if (to_sink(Stream::Err, message)) return;
   std::string text = date_prefix();
   text.append(message);
@@ -121,11 +136,54 @@ void line(std::string_view message) {
   Writer::instance().push(Stream::Err, std::move(text));
 }
 
+}  // namespace
+
+void set_level(Level level) { g_level.store(level, std::memory_order_relaxed); }
+Level level() { return g_level.load(std::memory_order_relaxed); }
+
+std::optional<Level> parse_level(std::string_view name) {
+  if (name == "debug") return Level::debug;
+  if (name == "info") return Level::info;
+  return std::nullopt;
+}
+
+bool debug_enabled() { return level() == Level::debug; }
+
+std::string escaped(std::string_view s) {
+  if (!has_control(s)) return std::string(s);
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (unsigned char c : s) {
+    switch (c) {
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20 || c == 0x7f) out += fmt::format("\\x{:02x}", c);
+        else out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
+}
+
+void line(std::string_view message) {
+  if (!debug_enabled() && is_debug_line(message)) return;
+  if (has_control(message)) return write_err(escaped(message));
+  write_err(message);
+}
+
+void lines(std::string_view text) { write_err(text); }
+
 void out(std::string_view message) {
-  if (to_sink(Stream::Out, message)) return;
-  std::string text(message);
+  if (!debug_enabled() && is_debug_line(message)) return;
+  std::string text = has_control(message) ? escaped(message) : std::string(message);
+  if (to_sink(Stream::Out, text)) return;
   text.push_back('\n');
   Writer::instance().push(Stream::Out, std::move(text));
+}
+
+void debug(std::string_view message) {
+  if (debug_enabled()) line(message);
 }
 
 void flush() { Writer::instance().flush(); }

@@ -6,15 +6,33 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvel::logging {
 
-// Writes one dated line to standard error.
+// LOG_LEVEL: debug (every line) or info (without the debug details: the
+// lines marked 🧪, 🔎 or [DEBUG], and what is logged through debug()).
+enum class Level { debug, info };
+void set_level(Level level);
+Level level();
+bool debug_enabled();
+std::optional<Level> parse_level(std::string_view name);
+
+// Writes one dated line to standard error. Control bytes (CR, LF, ...) are
+// written as escapes (\n, \r, \x1b), so a value from a request can never
+// start a line of its own.
 void line(std::string_view message);
-// Writes one plain line to standard output.
+// Writes text that the service itself laid out over several lines (a call
+// stack) as it is, the first line dated. Never for request values.
+void lines(std::string_view text);
+// Writes one plain line to standard output, escaped as line() does.
 void out(std::string_view message);
+// A dated line written only at the debug level (per-request chatter).
+void debug(std::string_view message);
+// The text with its control bytes escaped as line() writes them.
+std::string escaped(std::string_view s);
 // Waits (at most a few seconds) until every line logged so far is written.
 // Runs by itself at normal process exit.
 void flush();
@@ -22,6 +40,10 @@ void flush();
 template <typename... Args>
 void logf(fmt::format_string<Args...> f, Args&&... args) {
   line(fmt::format(f, std::forward<Args>(args)...));
+}
+template <typename... Args>
+void debugf(fmt::format_string<Args...> f, Args&&... args) {
+  if (debug_enabled()) line(fmt::format(f, std::forward<Args>(args)...));
 }
 template <typename... Args>
 void outf(fmt::format_string<Args...> f, Args&&... args) {

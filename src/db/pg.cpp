@@ -110,6 +110,14 @@ PgTx::PgTx(PgPool& pool) : lease_(pool.acquire()) {
   }
 }
 
+PgTx PgPool::begin() {
+  try {
+    return PgTx(*this);
+  } catch (const DbError& e) {
+    throw TxBeginError(e.what(), e.sqlstate);
+  }
+}
+
 PgTx::~PgTx() {
   if (!open_) return;
   try {
@@ -135,13 +143,17 @@ void PgTx::commit() {
   ResultSet rs;
   try {
     rs = lease_->exec("COMMIT");
+  } catch (const DbError& e) {
+    lease_.mark_broken();
+    throw TxCommitError(e.what(), e.sqlstate);
   } catch (...) {
     lease_.mark_broken();
     throw;
   }
   // After a failed statement PostgreSQL answers COMMIT with the tag
   // ROLLBACK and no error: nothing was written, and the caller must know.
-  if (rs.command_tag != "COMMIT") throw DbError("transaction was rolled back at commit: an earlier statement failed");
+  if (rs.command_tag != "COMMIT")
+    throw TxCommitError("transaction was rolled back at commit: an earlier statement failed");
 }
 
 void PgTx::rollback() {

@@ -46,7 +46,7 @@ class PgTx {
   ~PgTx();
   PgTx(PgTx&& o) noexcept : lease_(std::move(o.lease_)), open_(std::exchange(o.open_, false)) {}
   ResultSet exec(std::string_view sql, const Params& params = {});
-  void commit();
+  void commit();  // throws TxCommitError
   void rollback();
 
  private:
@@ -61,7 +61,8 @@ class PgPool {
 
   void ping();
   ResultSet query(std::string_view sql, const Params& params = {});
-  PgTx begin() { return PgTx(*this); }
+  // Throws TxBeginError.
+  PgTx begin();
   Pool<PgConnection>::Lease acquire() { return pool_.acquire(); }
   PoolStats stats() { return pool_.stats(); }
   template <typename Run>

@@ -18,6 +18,16 @@ struct DbError : DatabaseFailure {
   std::string sqlstate;  // five-character SQLSTATE when the database gave one
 };
 
+// A transaction that could not start, or whose commit failed: nothing of
+// it was written. Routes that answer these apart from a failed statement
+// catch them by type.
+struct TxBeginError : DbError {
+  using DbError::DbError;
+};
+struct TxCommitError : DbError {
+  using DbError::DbError;
+};
+
 using Cell = std::optional<std::string>;
 
 class Row {

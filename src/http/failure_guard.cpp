@@ -25,10 +25,13 @@ Handler FailureGuard(Handler next) {
     } catch (...) {
       what = "unknown failure";
     }
-    logging::logf("🔥 PANIC {} {}\n{}", req.method, req.path, what);
+    // The method, path and failure may carry request bytes: escaped; the
+    // stack is the service's own text over several lines.
+    logging::lines(logging::escaped(fmt::format("🔥 PANIC {} {}", req.method, req.path)) + "\n" +
+                   logging::escaped(what));
     std::ostringstream stack;
     stack << boost::stacktrace::stacktrace();
-    logging::line(stack.str());
+    logging::lines(stack.str());
     // Whatever the handler had prepared is discarded.
     res.body.clear();
     write_error(res, 500, "internal server error");

@@ -1,24 +1,8 @@
 #include "http/failures.h"
 
-#include "base/errors.h"
 #include "base/log.h"
 
 namespace korvel::http {
-namespace {
-
-bool matches(Caught caught, const std::exception& e) {
-  switch (caught) {
-    case Caught::not_found: return dynamic_cast<const NotFound*>(&e) != nullptr;
-    case Caught::invalid_input: return dynamic_cast<const InvalidInput*>(&e) != nullptr;
-    case Caught::forbidden: return dynamic_cast<const Forbidden*>(&e) != nullptr;
-    case Caught::busy: return dynamic_cast<const Busy*>(&e) != nullptr;
-    case Caught::database: return dynamic_cast<const DatabaseFailure*>(&e) != nullptr;
-    case Caught::any: return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 ErrorReply ErrorReply::json(int status, std::string body, std::string_view content_type) {
   ErrorReply reply(status, std::move(body));
@@ -48,7 +32,7 @@ std::string fill_reason(std::string_view text, std::string_view reason) {
 
 ErrorReply FailureTable::reply_for(const std::exception& e) const {
   for (const auto& rule : rules_) {
-    if (!matches(rule.caught, e)) continue;
+    if (!rule.caught(e)) continue;
     if (!rule.log.empty()) {
       std::string line = fill_reason(rule.log, e.what());
       if (rule.log_to == LogTo::out) logging::out(line);

@@ -14,6 +14,7 @@
 //   Order order = kGetFailures([&] { return GetOrderByID(erp, id); });
 //
 // In a table's text and log line "{}" stands for the failure's message.
+#include "base/errors.h"
 #include "http/message.h"
 #include "http/reply.h"
 
@@ -48,16 +49,29 @@ class ErrorReply : public std::exception {
   std::vector<std::pair<std::string, std::string>> headers_;
 };
 
-// Which failures a rule catches: one kind of base/errors.h, or any
-// std::exception that no earlier rule caught.
-enum class Caught { not_found, invalid_input, forbidden, busy, database, any };
+// Which failures a rule catches: a test of the exception's type.
+using Matcher = bool (*)(const std::exception&);
+template <typename E>
+bool is(const std::exception& e) {
+  return dynamic_cast<const E*>(&e) != nullptr;
+}
+// The kinds of base/errors.h, and any std::exception that no earlier rule
+// caught; a rule may also name a type of its own with http::is<T>.
+namespace Caught {
+inline constexpr Matcher not_found = &is<NotFound>;
+inline constexpr Matcher invalid_input = &is<InvalidInput>;
+inline constexpr Matcher forbidden = &is<Forbidden>;
+inline constexpr Matcher busy = &is<Busy>;
+inline constexpr Matcher database = &is<DatabaseFailure>;
+inline constexpr Matcher any = &is<std::exception>;
+}  // namespace Caught
 
 // Where a rule's log line goes: the dated log (standard error) or the
 // progress output (standard output).
 enum class LogTo { err, out };
 
 struct FailureRule {
-  Caught caught;
+  Matcher caught;
   int status;
   std::string_view text;        // "{}": the failure's message
   std::string_view log = {};    // logged before answering when not empty; "{}" as above
