@@ -4,6 +4,8 @@
 # ERP statement pair is complete and its T-SQL half parses.
 #   KORVEL_SANITIZE=1 scripts/test.sh  builds into build-asan/ with
 #   AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests.
+#   KORVEL_TSAN=1 scripts/test.sh      builds into build-tsan/ with
+#   ThreadSanitizer and runs the tests of the server and its threads.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
@@ -12,7 +14,15 @@ source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
 
 BUILD=build
-if [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
+# Tests that run the server and its threads, for the ThreadSanitizer build.
+TSAN_TESTS='Server|Pipeline|RunningService|PasswordLane|LoginThrottle|ActivityLog|Pool|LostConnection|Graph|MailAndPassword|UserAdminHttp|Startup'
+CTEST_ARGS=()
+if [ "${KORVEL_TSAN:-0}" = 1 ]; then
+  BUILD=build-tsan
+  export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+  install_and_build "$ROOT" "$BUILD" -DKORVEL_TSAN=ON
+  CTEST_ARGS=(-R "$TSAN_TESTS")
+elif [ "${KORVEL_SANITIZE:-0}" = 1 ]; then
   BUILD=build-asan
   # A finding fails the test that hit it; leaks of the libraries' own
   # process-lifetime state are not findings.
@@ -38,5 +48,5 @@ export TEST_PG_ADMIN_CONN="host=127.0.0.1 port=$PORT user=postgres dbname=postgr
 
 status=0
 (cd "$ROOT/tests/erp/tsql-parse" && { [ -d node_modules ] || npm ci --no-audit --no-fund --silent; } && node check.mjs) || status=1
-(cd "$ROOT/$BUILD" && ctest --output-on-failure) || status=1
+(cd "$ROOT/$BUILD" && ctest --output-on-failure "${CTEST_ARGS[@]}") || status=1
 exit $status

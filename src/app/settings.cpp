@@ -1,14 +1,13 @@
 #include "app/settings.h"
 
-#include "base/env_files.h"
 
 #include <stdexcept>
 
 namespace korvel::app {
 
-http::ServerOptions server_options_from_env() {
+http::ServerOptions server_options(const Settings& settings) {
   http::ServerOptions o;
-  std::string listen = base::env("LISTEN_ADDR");
+  const std::string& listen = settings.listen_addr;
   if (!listen.empty()) {
     auto colon = listen.rfind(':');
     if (colon == std::string::npos) throw std::runtime_error("LISTEN_ADDR must be host:port or :port");
@@ -23,14 +22,12 @@ http::ServerOptions server_options_from_env() {
       throw std::runtime_error("LISTEN_ADDR has no valid port");
     }
   }
-  o.max_body_bytes = static_cast<uint64_t>(base::env_positive("HTTP_MAX_BODY_BYTES", 32l * 1024 * 1024));
-  o.read_timeout = std::chrono::seconds(base::env_positive("HTTP_READ_TIMEOUT_SECONDS", 60));
-  o.write_timeout = std::chrono::seconds(base::env_positive("HTTP_WRITE_TIMEOUT_SECONDS", 120));
-  o.worker_threads = static_cast<size_t>(base::env_positive("HTTP_WORKER_THREADS", 32));
-  o.max_connections = static_cast<size_t>(base::env_positive("HTTP_MAX_CONNECTIONS", 4096));
+  o.max_body_bytes = static_cast<uint64_t>(settings.http_max_body_bytes);
+  o.read_timeout = std::chrono::seconds(settings.http_read_timeout_seconds);
+  o.write_timeout = std::chrono::seconds(settings.http_write_timeout_seconds);
+  o.worker_threads = static_cast<size_t>(settings.http_worker_threads);
+  o.max_connections = static_cast<size_t>(settings.http_max_connections);
   return o;
 }
-
-long shutdown_grace_seconds() { return base::env_positive("SHUTDOWN_GRACE_SECONDS", 5); }
 
 }  // namespace korvel::app

@@ -33,13 +33,13 @@ constexpr uint64_t kDescriptorsBesideConnections = 256;
   std::exit(1);
 }
 
-std::shared_ptr<db::ErpDb> ConnectMSSQL() {
-  std::string url = base::env("MSSQL_CONN");
+std::shared_ptr<db::ErpDb> ConnectMSSQL(const Settings& settings) {
+  const std::string& url = settings.mssql_conn;
   std::shared_ptr<db::ErpDb> erp;
   try {
     // An empty setting must never fall back to some default server.
     if (url.empty()) throw db::DbError("MSSQL_CONN is empty");
-    erp = db::open_erp(url);
+    erp = db::open_erp(url, settings);
   } catch (const std::exception& e) {
     fatal(std::string("MSSQL bağlantı hatası:") + e.what());
   }
@@ -52,12 +52,12 @@ std::shared_ptr<db::ErpDb> ConnectMSSQL() {
   return erp;
 }
 
-std::shared_ptr<db::PgPool> ConnectPostgres() {
-  std::string conninfo = base::env("POSTGRES_CONN");
+std::shared_ptr<db::PgPool> ConnectPostgres(const Settings& settings) {
+  const std::string& conninfo = settings.postgres_conn;
   std::shared_ptr<db::PgPool> pool;
   try {
     if (conninfo.empty()) throw db::DbError("POSTGRES_CONN is empty");
-    pool = db::PgPool::open(conninfo, db::app_pool_options());
+    pool = db::PgPool::open(conninfo, db::app_pool_options(settings));
   } catch (const std::exception& e) {
     throw std::runtime_error(std::string("PostgreSQL bağlantı hatası: ") + e.what());
   }
@@ -103,13 +103,18 @@ int run_service() {
   logging::line("🔥🔥🔥 KORVEL BACKEND STARTED — LOGIN ROUTE SHOULD EXIST 🔥🔥🔥");
   if (!base::load_env_files(std::filesystem::current_path())) logging::line("⚠️ .env / mail.env bulunamadı");
 
-  if (base::env("JWT_SECRET").size() < 10) fatal("❌ JWT_SECRET tanımlı değil veya çok kısa (min 10 karakter)");
+  auto settings = std::make_shared<const Settings>(Settings::from_env());
+  if (auto level = logging::parse_level(settings->log_level)) logging::set_level(*level);
+  else logging::logf("⚠️ LOG_LEVEL={} is neither debug nor info: debug", settings->log_level);
+
+  if (settings->jwt_secret.size() < 10) fatal("❌ JWT_SECRET tanımlı değil veya çok kısa (min 10 karakter)");
   logging::line("🔐 JWT_SECRET yüklendi");
 
   AppDeps deps;
-  deps.erp = ConnectMSSQL();
+  deps.settings = settings;
+  deps.erp = ConnectMSSQL(*settings);
   try {
-    deps.pg = ConnectPostgres();
+    deps.pg = ConnectPostgres(*settings);
   } catch (const std::exception& e) {
     fatal(std::string("❌ PostgreSQL bağlantı hatası: ") + e.what());
   }
@@ -122,7 +127,7 @@ int run_service() {
   }
 
   deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
-  deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options_from_env());
+  deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options(*settings));
 
   auditlog::Init(deps.pg, 1000);
   logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
@@ -134,14 +139,14 @@ int run_service() {
   }
   logging::line("✉️ Graph Mailer hazır");
   // The reset mail refuses to go out without it; say so before anyone tries.
-  if (text::trim_space(base::env("FRONTEND_URL")).empty())
+  if (text::trim_space(settings->frontend_url).empty())
     logging::line("⚠️ FRONTEND_URL tanımlı değil: parola sıfırlama bağlantısı oluşturulamaz, sıfırlama e-postası gönderilmeyecek");
 
   DebugListUsers(*deps.pg);
 
   http::ServerOptions options;
   try {
-    options = server_options_from_env();
+    options = server_options(*settings);
   } catch (const std::exception& e) {
     fatal(e.what());
   }
@@ -152,7 +157,7 @@ int run_service() {
   pipeline = RequestMetrics(std::move(pipeline));
   pipeline = auditlog::RequestLogger(std::move(pipeline));
   pipeline = auth::GlobalAuthMiddleware(std::move(pipeline));
-  pipeline = http::enableCORS()(std::move(pipeline));
+  pipeline = http::enableCORS(settings->app_frontend_url)(std::move(pipeline));
   pipeline = OpsEndpoints(deps, std::move(pipeline));
 
   // Every connection holds a descriptor, and so do the database pools and
@@ -172,7 +177,7 @@ int run_service() {
 
   int sig = 0;
   sigwait(&stop_signals, &sig);
-  auto grace = std::chrono::seconds(shutdown_grace_seconds());
+  auto grace = std::chrono::seconds(settings->shutdown_grace_seconds);
   logging::logf("🛑 {} alındı, sunucu durduruluyor", sig == SIGTERM ? "SIGTERM" : "SIGINT");
   server.stop(grace);
   size_t lost = auditlog::Shutdown(grace);

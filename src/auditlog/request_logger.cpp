@@ -45,8 +45,9 @@ http::Handler RequestLogger(http::Handler next) {
     if (status >= 400) e.ErrorMessage = std::string(http::reason_phrase(status));
     Enqueue(req.ctx, std::move(e));
 
-    if (claims) logging::logf("✅ LOGGER CLAIMS user={} role={} id={}", claims->Username, claims->RoleCode, claims->ID);
-    else logging::line("⚠️ LOGGER: claims is NIL");
+    // Per-request chatter: only at the debug level.
+    if (claims) logging::debugf("✅ LOGGER CLAIMS user={} role={} id={}", claims->Username, claims->RoleCode, claims->ID);
+    else logging::debug("⚠️ LOGGER: claims is NIL");
   };
 }
 

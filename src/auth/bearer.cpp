@@ -32,7 +32,7 @@ bool attach_claims(http::Request& req, http::Response& res, std::string_view log
   }
   WithClaims(req.ctx, claims);
   req.ctx.verified_authorization = header;
-  logging::logf("{} user={} role={}", log_prefix, claims->ID, claims->RoleCode);
+  logging::debugf("{} user={} role={}", log_prefix, claims->ID, claims->RoleCode);
   return true;
 }
 

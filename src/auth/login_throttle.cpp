@@ -1,6 +1,5 @@
 #include "auth/login_throttle.h"
 
-#include "base/env_files.h"
 #include "base/utf8.h"
 
 #include <algorithm>
@@ -78,11 +77,11 @@ size_t LoginThrottle::tracked() {
   return by_address_.size() + by_user_.size();
 }
 
-LoginThrottle::Options login_throttle_options_from_env() {
+LoginThrottle::Options login_throttle_options(const Settings& settings) {
   LoginThrottle::Options o;
-  o.max_per_address = static_cast<size_t>(base::env_positive("LOGIN_MAX_FAILURES_PER_ADDRESS", 30));
-  o.max_per_user = static_cast<size_t>(base::env_positive("LOGIN_MAX_FAILURES_PER_USER", 10));
-  o.window = std::chrono::seconds(base::env_positive("LOGIN_FAILURE_WINDOW_SECONDS", 300));
+  o.max_per_address = static_cast<size_t>(settings.login_max_failures_per_address);
+  o.max_per_user = static_cast<size_t>(settings.login_max_failures_per_user);
+  o.window = std::chrono::seconds(settings.login_failure_window_seconds);
   return o;
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/settings.h"
 // Counts failed logins per client address and per user name from one
 // address over a sliding window, so that password guessing is refused
 // with 429 long before it can get anywhere. A successful login clears the
@@ -52,6 +53,6 @@ class LoginThrottle {
 
 // LOGIN_MAX_FAILURES_PER_ADDRESS (30), LOGIN_MAX_FAILURES_PER_USER (10),
 // LOGIN_FAILURE_WINDOW_SECONDS (300).
-LoginThrottle::Options login_throttle_options_from_env();
+LoginThrottle::Options login_throttle_options(const Settings& settings);
 
 }  // namespace korvel::auth

@@ -118,8 +118,9 @@ std::atomic<Level> g_level{Level::debug};
 // The debug details are marked by their kind: a leading 🧪 or 🔎, or a
 // "[DEBUG]" tag right after the line's emoji.
 bool is_debug_line(std::string_view message) {
-  return message.starts_with("🧪") || message.starts_with("🔎") ||
-         message.substr(0, 24).find("[DEBUG]") != std::string_view::npos;
+  if (message.starts_with("🧪") || message.starts_with("🔎")) return true;
+  auto blank = message.find(' ');
+  return blank != std::string_view::npos && blank <= 8 && message.substr(blank + 1).starts_with("[DEBUG]");
 }
 
 bool has_control(std::string_view s) {

@@ -7,6 +7,7 @@
 // sql/erp/<name>.pg.sql; each adapter runs its own dialect's text with the
 // same parameter list (positional @p1... / $1..., or named @Name variables
 // mapped to $n in order of first appearance).
+#include "base/settings.h"
 #include "db/param.h"
 #include "db/pool.h"
 #include "db/result.h"
@@ -76,6 +77,6 @@ PoolOptions erp_pool_options();
 
 // Opens the adapter MSSQL_CONN names: "sqlserver://..." or "postgresql://..."
 // (also "postgres://"). Connects lazily; call ping(). Throws DbError.
-std::shared_ptr<ErpDb> open_erp(const std::string& url);
+std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings = Settings{});
 
 }  // namespace korvel::db

@@ -342,11 +342,8 @@ class OdbcErpTx : public ErpTx {
 
 }  // namespace
 
-OdbcErpDb::OdbcErpDb(const std::string& url) {
-  std::string driver = base::env("MSSQL_ODBC_DRIVER");
-  if (driver.empty()) driver = "FreeTDS";
-  connection_string_ = odbc_connection_string(url, driver);
-  long login_timeout = base::env_positive("MSSQL_LOGIN_TIMEOUT_SECONDS", 15);
+OdbcErpDb::OdbcErpDb(const std::string& url, const std::string& driver, long login_timeout) {
+  connection_string_ = odbc_connection_string(url, driver.empty() ? "FreeTDS" : driver);
   pool_ = std::make_unique<Pool<OdbcConnection>>(
       [this, login_timeout] { return std::make_unique<OdbcConnection>(connection_string_, login_timeout); },
       erp_pool_options());

@@ -24,7 +24,8 @@ class OdbcConnection;
 
 class OdbcErpDb : public ErpDb {
  public:
-  explicit OdbcErpDb(const std::string& url);
+  // driver: the ODBC driver name; login_timeout: seconds a login may take.
+  OdbcErpDb(const std::string& url, const std::string& driver, long login_timeout);
   ~OdbcErpDb() override;
   ErpDialect dialect() const override { return ErpDialect::SqlServer; }
   void ping() override;

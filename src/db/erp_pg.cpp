@@ -44,8 +44,9 @@ ResultSet PgErpDb::query(const ErpStatement& stmt, const Params& params, std::ch
 
 std::unique_ptr<ErpTx> PgErpDb::begin() { return std::make_unique<PgErpTx>(*pool_); }
 
-std::shared_ptr<ErpDb> open_erp(const std::string& url) {
-  if (url.starts_with("sqlserver://")) return std::make_shared<OdbcErpDb>(url);
+std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings) {
+  if (url.starts_with("sqlserver://"))
+    return std::make_shared<OdbcErpDb>(url, settings.mssql_odbc_driver, settings.mssql_login_timeout_seconds);
   if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_shared<PgErpDb>(url);
   throw DbError("MSSQL_CONN must start with sqlserver:// or postgresql://");
 }

@@ -1,6 +1,5 @@
 #include "db/pg.h"
 
-#include "base/env_files.h"
 
 #include <fmt/format.h>
 
@@ -203,15 +202,15 @@ ResultSet PgPool::query(std::string_view sql, const Params& params) {
   }
 }
 
-PoolOptions app_pool_options() {
+PoolOptions app_pool_options(const Settings& settings) {
   using namespace std::chrono_literals;
   // Every open connection may stay idle: with fewer, each burst above the
   // idle limit closes connections only to open them again a moment later,
   // and a new PostgreSQL session costs far more than the statements of a
   // request. POSTGRES_MAX_IDLE_CONNS can still set a lower limit (10 keeps
   // fewer sessions on a shared server).
-  int max_open = static_cast<int>(base::env_positive("POSTGRES_MAX_OPEN_CONNS", 30));
-  return PoolOptions{max_open, static_cast<int>(base::env_positive("POSTGRES_MAX_IDLE_CONNS", max_open)),
+  return PoolOptions{static_cast<int>(settings.postgres_max_open_conns),
+                     static_cast<int>(settings.postgres_max_idle_conns),
                      std::chrono::duration_cast<std::chrono::seconds>(30min),
                      std::chrono::duration_cast<std::chrono::seconds>(5min)};
 }

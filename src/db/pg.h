@@ -1,6 +1,7 @@
 #pragma once
 // PostgreSQL through libpq: the application database, and the ERP stand-in.
 #include "db/param.h"
+#include "base/settings.h"
 #include "db/pool.h"
 #include "db/result.h"
 
@@ -78,6 +79,6 @@ class PgPool {
 };
 
 // The application pool's limits.
-PoolOptions app_pool_options();
+PoolOptions app_pool_options(const Settings& settings = Settings{});
 
 }  // namespace korvel::db

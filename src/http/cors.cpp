@@ -1,13 +1,10 @@
 #include "http/cors.h"
 
-#include "base/env_files.h"
 #include "base/log.h"
 
 namespace korvel::http {
 
-Middleware enableCORS() {
-  std::string origin = base::env("APP_FRONTEND_URL");
-  if (origin.empty()) origin = "http://localhost:9000";
+Middleware enableCORS(std::string origin) {
   logging::logf("🌍 CORS Origin: {}", origin);
   return [origin](Handler next) -> Handler {
     return [origin, next = std::move(next)](Request& req, Response& res) {

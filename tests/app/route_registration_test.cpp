@@ -10,13 +10,14 @@
 namespace korvel::app {
 namespace {
 
-// The 62 API routes and the public redemption of a reset link.
-TEST(RouteTable, SixtyThreeDistinctRoutesInOrder) {
+// Every row is a route of its own: no path and method twice. The count
+// follows the table, so adding a route is one row.
+TEST(RouteTable, DistinctRoutesInOrder) {
   auto rows = route_table();
-  ASSERT_EQ(rows.size(), 63u);
+  ASSERT_FALSE(rows.empty());
   std::set<std::pair<std::string_view, std::string_view>> keys;
   for (const auto& r : rows) keys.emplace(r.path, r.method);
-  EXPECT_EQ(keys.size(), 63u);
+  EXPECT_EQ(keys.size(), rows.size());
   EXPECT_EQ(rows.front().path, "/api/auth/login");
   EXPECT_EQ(rows.back().path, "/api/admin/users/{id}/piyasa-sync");
   EXPECT_EQ(rows.back().action, "user.update");
@@ -35,7 +36,7 @@ TEST_F(RegistrationTest, InitRoutesRecordsEveryRouteAndGrantsTheAdministrator) {
   testing::CaptureLog log;
   AppDeps deps{testing::app_db(), nullptr, nullptr};
   auto router = InitRoutes(deps);
-  EXPECT_EQ(router->routes().size(), 64u);  // the front-end's "/" and the 63 API routes
+  EXPECT_EQ(router->routes().size(), route_table().size() + 1);  // the front-end's "/" and every API route
   for (const auto& r : route_table()) {
     auto rs = pool().query("SELECT module_code, action FROM mk_sys_routes WHERE path = $1 AND method = $2",
                            {db::Param::str(r.path), db::Param::str(r.method)});

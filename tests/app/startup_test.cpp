@@ -123,6 +123,32 @@ TEST_F(RunningService, AnswersThroughThePipeline) {
   }
 }
 
+TEST_F(RunningService, RequestValuesCannotForgeLogLines) {
+  // Each request carries a line break followed by text shaped like a log
+  // line of its own: in the path, in a query parameter, in a header and in
+  // a login name.
+  const std::string encoded = "%0D%0A2026/01/01%2000:00:00%20FORGED";
+  testing::http_request("GET", url("/api/x" + encoded), {bearer()});
+  testing::http_request("GET", url("/api/today-currency?code=USD" + encoded), {bearer()});
+  testing::http_request("GET", url("/api/today-currency?code=" + encoded), {bearer(), "User-Agent: a\tb"});
+  testing::http_request("POST", url("/api/auth/login"), {"Content-Type: application/json"},
+                        R"({"username":"nobody\r\n2026/01/01 00:00:00 FORGED","password":"x"})");
+  testing::http_request("GET", url("/api/after-forgery"), {bearer()});
+  ASSERT_TRUE(server->wait_for_output("/api/after-forgery", std::chrono::seconds(5))) << server->output();
+
+  std::istringstream lines(server->output());
+  std::string line;
+  int escaped = 0;
+  while (std::getline(lines, line)) {
+    EXPECT_FALSE(line.starts_with("2026/01/01 00:00:00")) << "a request wrote a line of its own: " << line;
+    EXPECT_EQ(line.find('\r'), std::string::npos) << line;
+    if (line.find("\\r\\n2026/01/01 00:00:00") != std::string::npos) ++escaped;
+  }
+  // The request's start and end lines show the path's escapes, the older-user
+  // login line shows the name's.
+  EXPECT_GE(escaped, 3) << server->output();
+}
+
 TEST_F(RunningService, LeavesRouteAccessRowsAndStopsInOrder) {
   std::string marker = "/api/activity-marker-" + std::to_string(::getpid());
   for (int i = 0; i < 5; ++i) testing::http_request("GET", url(marker), {bearer()});

@@ -66,7 +66,7 @@ TEST(AppPoolOptions, IdleLimitFollowsOpenLimitUnlessSet) {
   for (const auto& c : cases) {
     c.open ? setenv("POSTGRES_MAX_OPEN_CONNS", c.open, 1) : unsetenv("POSTGRES_MAX_OPEN_CONNS");
     c.idle ? setenv("POSTGRES_MAX_IDLE_CONNS", c.idle, 1) : unsetenv("POSTGRES_MAX_IDLE_CONNS");
-    auto o = app_pool_options();
+    auto o = app_pool_options(Settings::from_env());
     EXPECT_EQ(o.max_open, c.want_open);
     EXPECT_EQ(o.max_idle, c.want_idle);
   }

@@ -53,7 +53,7 @@ TEST(OpenErp, ChoosesTheAdapterByScheme) {
 
 TEST(OpenErp, UnreachableSqlServerFailsWithinTheLoginTimeout) {
   setenv("MSSQL_LOGIN_TIMEOUT_SECONDS", "2", 1);
-  auto erp = open_erp("sqlserver://u:p@127.0.0.1:1?databaseName=X");
+  auto erp = open_erp("sqlserver://u:p@127.0.0.1:1?databaseName=X", Settings::from_env());
   auto start = std::chrono::steady_clock::now();
   EXPECT_THROW(erp->ping(), DbError);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
