@@ -107,6 +107,7 @@ int run_service() {
   logging::line("🔐 JWT_SECRET yüklendi");
 
   AppDeps deps;
+  deps.settings = std::make_shared<const Settings>(Settings::from_env());
   deps.erp = ConnectMSSQL();
   try {
     deps.pg = ConnectPostgres();
