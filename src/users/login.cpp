@@ -95,6 +95,7 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
   // account nor overwrite the new hash.
   if (!mk || mk->ID != legacy->ID) {
     std::optional<MkUser> migrated;
+    // An error outcome: whether the user has a password of its own is unknown.
     try {
       migrated = users.GetByID(legacy->ID);
     } catch (const std::exception& e) {
@@ -118,6 +119,7 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
   if (!hash) return Outcome::Error("Şifre üretilemedi");
 
   MkUser stored;
+  // An error outcome with its own text and log line.
   try {
     stored = users.CreateFromLegacy(*legacy, *hash);
   } catch (const std::exception& e) {
@@ -175,6 +177,7 @@ LoginOutcome CompleteLogin(db::PgPool& pool, MkUser user) {
   LoginResult result;
   result.permissions = GetPermissionsByRoleID(pool, user.RoleID);
 
+  // An error outcome: no session without an access token.
   try {
     result.token = auth::GenerateToken(BuildClaimsFromUser(user, auth::kAccessTokenLifetime));
   } catch (const std::exception& e) {
