@@ -22,9 +22,9 @@
 #include "users/login_handler.h"
 #include "users/password_handlers.h"
 #include "users/refresh_handler.h"
-#include "users/role_assignments.h"
-#include "users/user_admin.h"
-#include "users/user_lookups.h"
+#include "users/role_assignment_handlers.h"
+#include "users/user_admin_handlers.h"
+#include "users/user_lookup_handlers.h"
 
 #include <array>
 

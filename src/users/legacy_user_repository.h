@@ -16,7 +16,7 @@ class UserRepository {
  public:
   explicit UserRepository(db::PgPool& pool) : pool_(pool) {}
   // The active older user with this code or e-mail; nullopt when none.
-  // Database failures throw db::DbError.
+  // Database failures throw db::DbError (the login logs them).
   std::optional<User> GetLegacyUserForLogin(std::string_view login);
 
  private:

@@ -1,29 +1,28 @@
 #pragma once
 // POST /api/auth/login: user name and password for an access token, a
-// refresh cookie and the user's description. Older users (table dfusr) are
-// migrated into mk_dfusr at their first successful login.
+// refresh cookie and the user's description (the login itself:
+// users/login.h).
 #include "deps/app_deps.h"
 #include "http/message.h"
-#include "users/mk_user.h"
+#include "users/login.h"
 
-#include <memory>
-#include <optional>
-#include <string>
-#include <vector>
+#include <string_view>
 
-namespace korvel::db {
-class PgPool;
+namespace korvel::auth {
+class LoginThrottle;
 }
 
 namespace korvel::users {
 
 void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
-// The front-end route names the role may open (mkdf_rol_per); nullopt when
-// the query failed.
-std::optional<std::vector<std::string>> GetPermissionsByRoleID(db::PgPool& pool, int64_t role_id);
-
 // The 200 answer of a successful login (also sets the refresh cookie).
-void writeLoginResponse(http::Response& res, db::PgPool& pool, MkUser user);
+void writeLoginResponse(http::Response& res, const LoginResult& login);
+
+// What a login's outcome means to the failed-login limits: bad credentials
+// count against the address and the name, a success clears the name's
+// count, anything else (busy, error) changes nothing. No throttle: nothing.
+void RecordLoginOutcome(auth::LoginThrottle* throttle, std::string_view address, std::string_view username,
+                        const LoginOutcome& outcome);
 
 }  // namespace korvel::users

@@ -1,7 +1,6 @@
 #include "users/password.h"
 
 #include "base/utf8.h"
-#include "http/reply.h"
 
 #include <crypt.h>
 #include <openssl/crypto.h>
@@ -58,19 +57,14 @@ bool CheckPasswordWithLegacy(const User* user, std::string_view typed) {
   return stored.size() == pw.size() && CRYPTO_memcmp(stored.data(), pw.data(), pw.size()) == 0;
 }
 
-auth::PasswordLane::Outcome RunPasswordWork(const AppDeps& deps, const http::Request& req,
+auth::PasswordLane::Outcome RunPasswordWork(const AppDeps& deps, const std::function<bool()>& client_gone,
                                             std::function<void()> work) {
-  if (req.client_gone()) return auth::PasswordLane::Outcome::client_gone;
+  if (client_gone && client_gone()) return auth::PasswordLane::Outcome::client_gone;
   if (!deps.password_lane) {
     work();
     return auth::PasswordLane::Outcome::done;
   }
-  return deps.password_lane->run(std::move(work), req.ctx.client_gone);
-}
-
-void WritePasswordLaneBusy(http::Response& res) {
-  res.headers.set("Retry-After", "5");
-  http::write_error(res, 503, "Sunucu yoğun, lütfen birkaç saniye sonra tekrar deneyin");
+  return deps.password_lane->run(std::move(work), client_gone);
 }
 
 }  // namespace korvel::users

@@ -2,7 +2,6 @@
 // Password hashing (bcrypt, cost 10) and the login's password checks.
 #include "auth/password_lane.h"
 #include "deps/app_deps.h"
-#include "http/message.h"
 #include "users/mk_user.h"
 
 #include <functional>
@@ -28,11 +27,8 @@ bool CheckPasswordWithLegacy(const User* user, std::string_view typed);
 
 // Runs work that hashes passwords (the functions above) in the password
 // lane of deps, or on the calling thread when there is none. Work is
-// skipped when the request's client has already gone.
-auth::PasswordLane::Outcome RunPasswordWork(const AppDeps& deps, const http::Request& req,
+// skipped when client_gone (may be empty) says the client has gone.
+auth::PasswordLane::Outcome RunPasswordWork(const AppDeps& deps, const std::function<bool()>& client_gone,
                                             std::function<void()> work);
-// The answer when password work could not run: 503 with a short text and
-// a Retry-After, so clients back off instead of piling on.
-void WritePasswordLaneBusy(http::Response& res);
 
 }  // namespace korvel::users

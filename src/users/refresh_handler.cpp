@@ -1,67 +1,77 @@
-#include "users/claims_from_user.h"
 #include "users/refresh_handler.h"
 
-#include "deps/app_deps.h"
-#include "base/log.h"
 #include "auth/token.h"
-#include "db/pg.h"
-#include "http/reply.h"
 #include "base/json_writer.h"
+#include "http/failures.h"
+#include "http/reply.h"
+#include "users/claims_from_user.h"
 #include "users/mk_user_repository.h"
 #include "users/refresh_token.h"
+
+#include <strings.h>
 
 namespace korvel::users {
 namespace {
 
-void refresh(http::Request& req, http::Response& res, db::PgPool& pool) {
+// A token that cannot be checked is refused like an unknown one.
+const http::FailureTable kConsumeFailures{
+    {http::Caught::any, 401, ErrRefreshTokenInvalid, "[refresh consume] {}"}};
+const http::FailureTable kGenerateFailures{{http::Caught::any, 500, "refresh gen failed", "[refresh gen] {}"}};
+const http::FailureTable kStoreFailures{{http::Caught::any, 500, "refresh store failed", "[refresh store] {}"}};
+// A user who cannot be read is refused like a missing one.
+const http::FailureTable kUserFailures{{http::Caught::any, 401, "user invalid", "[refresh user] {}"}};
+const http::FailureTable kTokenFailures{
+    {http::Caught::any, 500, "access token gen failed", "[refresh access token] {}"}};
+
+}  // namespace
+
+void setRefreshCookie(http::Response& res, const std::string& plain, std::chrono::system_clock::time_point expires) {
+  res.headers.add("Set-Cookie", RefreshCookie(plain, expires));
+}
+
+std::string RequestCookie(const http::Request& req, std::string_view name) {
+  for (const auto& [key, header] : req.headers.items()) {
+    if (key.size() != 6 || strncasecmp(key.c_str(), "cookie", 6) != 0) continue;
+    std::string_view rest = header;
+    while (!rest.empty()) {
+      size_t semi = rest.find(';');
+      std::string_view pair = rest.substr(0, semi);
+      rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
+      size_t eq = pair.find('=');
+      if (eq == std::string_view::npos || pair.substr(0, eq) != name) continue;
+      std::string_view value = pair.substr(eq + 1);
+      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
+      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+      return std::string(value);
+    }
+  }
+  return {};
+}
+
+void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
-
   std::string presented = RequestCookie(req, kRefreshCookie);
-  if (presented.empty()) return http::write_error(res, 401, "refresh token missing");
+  if (presented.empty()) throw http::ErrorReply(401, "refresh token missing");
 
+  db::PgPool& pool = *deps.pg;
   RefreshTokenRepository tokens(pool);
-  std::optional<int64_t> owner;
-  try {
-    owner = tokens.ConsumeValid(HashRefreshToken(presented));
-  } catch (const std::exception& e) {
-    logging::LogError("refresh consume", e.what());
-  }
-  if (!owner) return http::write_error(res, 401, ErrRefreshTokenInvalid);
+  auto owner = kConsumeFailures([&] { return tokens.ConsumeValid(HashRefreshToken(presented)); });
+  if (!owner) throw http::ErrorReply(401, std::string(ErrRefreshTokenInvalid));
 
-  RefreshToken next;
-  try {
-    next = GenerateRefreshToken();
-  } catch (const std::exception& e) {
-    logging::LogError("refresh gen", e.what());
-    return http::write_error(res, 500, "refresh gen failed");
-  }
+  RefreshToken next = kGenerateFailures([] { return GenerateRefreshToken(); });
   auto expires = std::chrono::system_clock::now() + kRefreshTokenLifetime;
-  try {
-    tokens.IssueRefreshToken(*owner, next.hash, expires);
-  } catch (const std::exception& e) {
-    logging::LogError("refresh store", e.what());
-    return http::write_error(res, 500, "refresh store failed");
-  }
+  kStoreFailures([&] { tokens.IssueRefreshToken(*owner, next.hash, expires); });
   // From here on every answer carries the new token: the presented one is
   // spent already.
   setRefreshCookie(res, next.plain, expires);
 
-  std::optional<MkUser> user;
-  try {
-    user = MkUserRepository(pool).GetByID(*owner);
-  } catch (const std::exception& e) {
-    logging::LogError("refresh user", e.what());
-  }
-  if (!user || !user->IsActive) return http::write_error(res, 401, "user invalid");
-  if (user->ForcePasswordChange) return http::write_error(res, 403, "password change required");
+  auto user = kUserFailures([&] { return MkUserRepository(pool).GetByID(*owner); });
+  if (!user || !user->IsActive) throw http::ErrorReply(401, "user invalid");
+  if (user->ForcePasswordChange) throw http::ErrorReply(403, "password change required");
 
-  std::string token;
-  try {
-    token = auth::GenerateToken(BuildClaimsFromUser(*user, auth::kAccessTokenLifetime));
-  } catch (const std::exception& e) {
-    logging::LogError("refresh access token", e.what());
-    return http::write_error(res, 500, "access token gen failed");
-  }
+  std::string token =
+      kTokenFailures([&] { return auth::GenerateToken(BuildClaimsFromUser(*user, auth::kAccessTokenLifetime)); });
   json::Writer w;
   w.begin_object();
   w.key("success").boolean(true);
@@ -69,9 +79,5 @@ void refresh(http::Request& req, http::Response& res, db::PgPool& pool) {
   w.end_object();
   http::write_json(res, 200, std::move(w).finish());
 }
-
-}  // namespace
-
-void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response& res) { refresh(req, res, *deps.pg); }
 
 }  // namespace korvel::users

@@ -1,17 +1,23 @@
 #pragma once
 // POST /api/auth/refresh: consumes the "mk_refresh" cookie's token and
-// answers a new access token and a new cookie.
+// answers a new access token and a new cookie (the tokens:
+// users/refresh_token.h).
 #include "deps/app_deps.h"
 #include "http/message.h"
 
-#include <memory>
-
-namespace korvel::db {
-class PgPool;
-}
+#include <chrono>
+#include <string>
+#include <string_view>
 
 namespace korvel::users {
 
 void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+
+// Sets the refresh cookie:
+// "mk_refresh=<token>; Path=/; Expires=<HTTP date>; HttpOnly; SameSite=Lax"
+void setRefreshCookie(http::Response& res, const std::string& plain, std::chrono::system_clock::time_point expires);
+
+// The value of one cookie of the request, empty when absent.
+std::string RequestCookie(const http::Request& req, std::string_view name);
 
 }  // namespace korvel::users

@@ -2,11 +2,10 @@
 
 #include "auditlog/activity_log.h"
 #include "db/pg.h"
+#include "sql/statements.h"
 
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-
-#include <strings.h>
 
 #include <ctime>
 #include <stdexcept>
@@ -59,56 +58,32 @@ std::string HashRefreshToken(std::string_view plain) {
 
 void RefreshTokenRepository::IssueRefreshToken(int64_t user_id, const std::string& hash,
                                                std::chrono::system_clock::time_point expires) {
-  pool_.query("INSERT INTO mk_refresh_tokens (mk_user_id, token_hash, expires_at) VALUES ($1, $2, $3)",
+  pool_.query(sql::app::refresh_token_insert,
               {db::Param::i64(user_id), db::Param::str(hash), db::Param::str(auditlog::format_timestamptz(expires))});
 }
 
 std::optional<int64_t> RefreshTokenRepository::ConsumeValid(const std::string& hash) {
   // One statement: the row lock of the UPDATE lets only one of two
   // simultaneous uses see revoked_at still NULL.
-  auto rs = pool_.query(
-      "UPDATE mk_refresh_tokens SET revoked_at = now() "
-      "WHERE token_hash = $1 AND revoked_at IS NULL AND expires_at > now() RETURNING mk_user_id",
-      {db::Param::str(hash)});
+  auto rs = pool_.query(sql::app::refresh_token_consume, {db::Param::str(hash)});
   if (rs.empty()) return std::nullopt;
   return rs.rows[0].int64(0);
 }
 
 void RefreshTokenRepository::RevokeAllForUser(int64_t user_id) {
-  pool_.query("UPDATE mk_refresh_tokens SET revoked_at = now() WHERE mk_user_id = $1 AND revoked_at IS NULL",
-              {db::Param::i64(user_id)});
+  pool_.query(sql::app::refresh_token_revoke_all, {db::Param::i64(user_id)});
 }
 
-void setRefreshCookie(http::Response& res, const std::string& plain, std::chrono::system_clock::time_point expires) {
-  res.headers.add("Set-Cookie", std::string(kRefreshCookie) + "=" + plain + "; Path=/; Expires=" +
-                                    http_date(expires) + "; HttpOnly; SameSite=Lax");
+std::string RefreshCookie(const std::string& plain, std::chrono::system_clock::time_point expires) {
+  return std::string(kRefreshCookie) + "=" + plain + "; Path=/; Expires=" + http_date(expires) +
+         "; HttpOnly; SameSite=Lax";
 }
 
-void IssueSessionRefreshToken(http::Response& res, db::PgPool& pool, int64_t user_id) {
+std::string IssueSessionRefreshToken(db::PgPool& pool, int64_t user_id) {
   RefreshToken token = GenerateRefreshToken();
   auto expires = std::chrono::system_clock::now() + kRefreshTokenLifetime;
   RefreshTokenRepository(pool).IssueRefreshToken(user_id, token.hash, expires);
-  setRefreshCookie(res, token.plain, expires);
-}
-
-std::string RequestCookie(const http::Request& req, std::string_view name) {
-  for (const auto& [key, header] : req.headers.items()) {
-    if (key.size() != 6 || strncasecmp(key.c_str(), "cookie", 6) != 0) continue;
-    std::string_view rest = header;
-    while (!rest.empty()) {
-      size_t semi = rest.find(';');
-      std::string_view pair = rest.substr(0, semi);
-      rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
-      while (!pair.empty() && pair.front() == ' ') pair.remove_prefix(1);
-      size_t eq = pair.find('=');
-      if (eq == std::string_view::npos || pair.substr(0, eq) != name) continue;
-      std::string_view value = pair.substr(eq + 1);
-      while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-      if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
-      return std::string(value);
-    }
-  }
-  return {};
+  return RefreshCookie(token.plain, expires);
 }
 
 }  // namespace korvel::users

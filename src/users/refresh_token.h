@@ -2,8 +2,6 @@
 // Refresh tokens: 32 random bytes as 64 lower-case hex characters, sent only
 // in the HttpOnly cookie "mk_refresh"; the database keeps only their
 // SHA-256 digest. Every use consumes the token and issues the next one.
-#include "http/message.h"
-
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -43,14 +41,13 @@ class RefreshTokenRepository {
   db::PgPool& pool_;
 };
 
+// The Set-Cookie value that carries a refresh token:
 // "mk_refresh=<token>; Path=/; Expires=<HTTP date>; HttpOnly; SameSite=Lax"
-void setRefreshCookie(http::Response& res, const std::string& plain, std::chrono::system_clock::time_point expires);
+std::string RefreshCookie(const std::string& plain, std::chrono::system_clock::time_point expires);
 
-// A new token for the user, stored and set as the cookie (login and
-// refresh). Throws when the token cannot be generated or stored.
-void IssueSessionRefreshToken(http::Response& res, db::PgPool& pool, int64_t user_id);
-
-// The value of one cookie of the request, empty when absent.
-std::string RequestCookie(const http::Request& req, std::string_view name);
+// A new token for the user, stored; returns its Set-Cookie value (login
+// and the own password change). Throws when the token cannot be generated
+// or stored.
+std::string IssueSessionRefreshToken(db::PgPool& pool, int64_t user_id);
 
 }  // namespace korvel::users

@@ -2,6 +2,7 @@
 
 #include "auditlog/activity_log.h"
 #include "db/pg.h"
+#include "sql/statements.h"
 #include "users/refresh_token.h"
 
 namespace korvel::users {
@@ -15,14 +16,12 @@ ResetToken GenerateResetToken() {
 
 void ResetTokenRepository::Insert(int64_t user_id, const std::string& hash,
                                   std::chrono::system_clock::time_point expires) {
-  pool_.query("INSERT INTO dfusr_password_reset (dfusr_id, token, expires_at) VALUES ($1, $2, $3)",
+  pool_.query(sql::app::password_reset_token_insert,
               {db::Param::i64(user_id), db::Param::str(hash), db::Param::str(auditlog::format_timestamptz(expires))});
 }
 
 ResetTokenState ResetTokenRepository::State(const std::string& hash) {
-  auto rs = pool_.query(
-      "SELECT used_at IS NOT NULL, expires_at <= now() FROM dfusr_password_reset WHERE token = $1",
-      {db::Param::str(hash)});
+  auto rs = pool_.query(sql::app::password_reset_token_state, {db::Param::str(hash)});
   if (rs.empty()) return ResetTokenState::Unknown;
   if (rs.rows[0].boolean(0)) return ResetTokenState::Used;
   if (rs.rows[0].boolean(1)) return ResetTokenState::Expired;
@@ -32,10 +31,7 @@ ResetTokenState ResetTokenRepository::State(const std::string& hash) {
 std::optional<int64_t> ConsumeResetToken(db::PgTx& tx, const std::string& hash) {
   // The row lock of the UPDATE lets only one of two simultaneous
   // redemptions see used_at still NULL.
-  auto rs = tx.exec(
-      "UPDATE dfusr_password_reset SET used_at = now() "
-      "WHERE token = $1 AND used_at IS NULL AND expires_at > now() RETURNING dfusr_id",
-      {db::Param::str(hash)});
+  auto rs = tx.exec(sql::app::password_reset_token_consume, {db::Param::str(hash)});
   if (rs.empty()) return std::nullopt;
   return rs.rows[0].int64(0);
 }

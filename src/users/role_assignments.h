@@ -1,15 +1,30 @@
 #pragma once
 // Replacing a whole list at once: the roles of a user, and the department
-// and market lists of a role.
-#include "deps/app_deps.h"
+// and market lists of a role (the routes: users/role_assignment_handlers.h).
+// Each replacement deletes the owner's rows and inserts one per code inside
+// the caller's transaction. Database failures throw db::DbError.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel::db {
+class PgPool;
+class PgTx;
+}  // namespace korvel::db
 
 namespace korvel::users {
 
-// POST /api/users/{id}/roles (administrators only; leaves an activity entry)
-void UpdateUserRolesHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-// POST /api/roles/{id}/departments
-void UpdateRoleDepartmentsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-// POST /api/roles/{id}/piyasalar
-void UpdateRolePiyasalarHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+enum class AssignedList {
+  user_roles,        // dfrole_usr of a user; a code that names no role inserts nothing
+  role_departments,  // dfrole_dprt of a role; a code that names no department inserts nothing
+  role_piyasalar,    // dfrole_piyasa of a role; market codes are stored unchecked
+};
+
+void DeleteAssignedList(db::PgTx& tx, AssignedList list, int64_t owner);
+void InsertAssignedItem(db::PgTx& tx, AssignedList list, int64_t owner, const std::string& code);
+
+// The user's role ids for the activity entry of a change; empty when they
+// cannot be read (logged).
+std::vector<int64_t> RoleIdsOrNone(db::PgPool& pool, int64_t user_id);
 
 }  // namespace korvel::users

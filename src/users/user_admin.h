@@ -1,15 +1,41 @@
 #pragma once
-// The user administration endpoints: list with search, detail, save and
-// creation of application users with their assignments.
-#include "deps/app_deps.h"
+// The user administration: list with search, detail, save and creation of
+// application users with their assignments (the routes:
+// users/user_admin_handlers.h). Database failures throw db::DbError.
+#include "users/user_records.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace korvel::db {
+class PgPool;
+class PgTx;
+}  // namespace korvel::db
 
 namespace korvel::users {
 
-// GET /api/users/list
-void UserListRoute(const AppDeps& deps, http::Request& req, http::Response& res);
-// GET and PUT /api/users/{id}
-void UserDetailRoute(const AppDeps& deps, http::Request& req, http::Response& res);
-// POST /api/users and /api/users/create
-void UserCreateRoute(const AppDeps& deps, http::Request& req, http::Response& res);
+// Every user, or those matching search (user_list_search.sql); a row that
+// cannot be read is left out and logged.
+std::vector<UserListRow> ListUsers(db::PgPool& pool, const std::string& search);
+
+// The user with its roles, departments, markets and ERP accounts; a list
+// that cannot be read stays empty (logged). Throws NotFound when there is
+// no such user.
+UserDetail GetUserDetail(db::PgPool& pool, int64_t id);
+
+// A save, in three steps within tx: the header (false: no such user), then
+// the sets, replaced whole and committed. Only an administrator may give
+// or take the administrator role: otherwise ReplaceUserSets throws
+// Forbidden.
+bool UpdateUserHeader(db::PgTx& tx, int64_t id, const UserWrite& u);
+void ReplaceUserSets(db::PgTx& tx, int64_t id, const UserWrite& u, bool caller_is_admin);
+
+// A creation, in three steps within tx: the check that the caller may give
+// the roles (Forbidden), the new user without a password (its id), and
+// its sets, committed.
+void CheckRolesMayBeGiven(db::PgTx& tx, const UserWrite& u, bool caller_is_admin);
+int64_t InsertUser(db::PgTx& tx, const UserWrite& u);
+void AssignNewUser(db::PgTx& tx, int64_t id, const UserWrite& u);
 
 }  // namespace korvel::users

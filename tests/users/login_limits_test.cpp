@@ -39,7 +39,7 @@ class LoginLimits : public ::testing::Test {
                                   R"({"username":")" + user + R"(","password":")" + pw + R"("})");
     req.remote_addr = from;
     http::Response res;
-    LoginHandler(deps, req, res);
+    testing::handle(LoginHandler, deps, req, res);
     return res;
   }
 
@@ -113,7 +113,7 @@ TEST_F(LoginLimits, LoginOfAClientThatLeftDoesNoWork) {
   auto req = http::make_request("POST", "/api/auth/login", R"({"username":"idl_user","password":"Lim.Pass7"})");
   req.ctx.client_gone = [] { return true; };
   http::Response res;
-  LoginHandler(deps, req, res);
+  testing::handle(LoginHandler, deps, req, res);
   EXPECT_EQ(res.status, 503);
   auto rs = pool().query("SELECT last_login_at IS NULL FROM mk_dfusr WHERE username = 'idl_user'");
   EXPECT_EQ(rs.rows.at(0).text(0), "t") << "no login took place";

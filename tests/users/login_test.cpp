@@ -55,7 +55,7 @@ class Login : public ::testing::Test {
   http::Response login(const std::string& body) {
     auto req = http::make_request("POST", "/api/auth/login", body);
     http::Response res;
-    LoginHandler(testing::deps(), req, res);
+    testing::handle(LoginHandler, testing::deps(), req, res);
     return res;
   }
   static std::string body(const std::string& user, const std::string& pw) {
@@ -212,7 +212,7 @@ class Refresh : public Login {
     auto req = http::make_request("POST", "/api/auth/refresh");
     if (!token.empty()) req.headers.set("Cookie", "other=1; mk_refresh=" + token);
     http::Response res;
-    AuthRefreshHandler(testing::deps(), req, res);
+    testing::handle(AuthRefreshHandler, testing::deps(), req, res);
     return res;
   }
   int64_t user_id(const std::string& name) {

@@ -27,8 +27,8 @@ struct PasswordRoutes : ::testing::Test {
   void SetUp() override {
     KORVEL_REQUIRE_APP_DB();
     setenv("JWT_SECRET", "password-test-secret-0123456789", 1);
-    setenv("FRONTEND_URL", "https://satis.example", 1);
-    setenv("ADMIN_RESET_DEFAULT_PASSWORD", "Gecici.Parola1", 1);
+    settings.frontend_url = "https://satis.example";
+    settings.admin_reset_default_password = "Gecici.Parola1";
     clear();
     auditlog::SetObserverForTests([this](const auditlog::ActivityLog& e) {
       std::lock_guard lock(entries_mutex);
@@ -44,6 +44,12 @@ struct PasswordRoutes : ::testing::Test {
     pool().query("DELETE FROM mk_dfusr WHERE username LIKE 'pwt\\_%'");
   }
   db::PgPool& pool() { return *testing::app_db(); }
+  // The test databases with this fixture's settings.
+  AppDeps app_deps() {
+    AppDeps d = testing::deps();
+    d.settings = std::make_shared<const Settings>(settings);
+    return d;
+  }
 
   int64_t make_user(const std::string& name, const std::string& password, const std::string& email = "",
                     bool active = true, int64_t role = 1) {
@@ -78,12 +84,12 @@ struct PasswordRoutes : ::testing::Test {
   }
   using Handler = void (*)(const AppDeps&, http::Request&, http::Response&);
   http::Response call(Handler h, const std::string& body, const std::optional<auth::Claims>& claims,
-                      std::optional<std::string> id = std::nullopt, AppDeps deps = testing::deps()) {
+                      std::optional<std::string> id = std::nullopt, std::optional<AppDeps> deps = std::nullopt) {
     auto req = http::make_request("POST", "/api/x", body);
     if (claims) auth::WithClaims(req.ctx, std::make_shared<auth::Claims>(*claims));
     if (id) req.ctx.path_vars = {{"id", *id}};
     http::Response res;
-    h(deps, req, res);
+    testing::handle(h, deps ? *deps : app_deps(), req, res);
     return res;
   }
   std::vector<auditlog::ActivityLog> logged(const std::string& type) {
@@ -94,6 +100,7 @@ struct PasswordRoutes : ::testing::Test {
     return out;
   }
 
+  Settings settings;
   std::mutex entries_mutex;
   std::vector<auditlog::ActivityLog> entries;
 };
@@ -208,7 +215,7 @@ TEST_F(PasswordRoutes, AdministratorReset) {
 
 TEST_F(PasswordRoutes, AdministratorResetWithoutAnyPasswordIsRefused) {
   int64_t user = make_user("pwt_nodefault", "Kendi.Parola1");
-  unsetenv("ADMIN_RESET_DEFAULT_PASSWORD");
+  settings.admin_reset_default_password.clear();
   auto res = call(AdminResetPasswordHandler, "", caller(1000000, "admin", 3, "admin"), std::to_string(user));
   EXPECT_EQ(res.status, 400);
   EXPECT_TRUE(BcryptMatches(hash_of(user), "Kendi.Parola1"));
@@ -222,7 +229,7 @@ TEST_F(PasswordRoutes, PasswordWorkWithTheLaneFullIsRefusedWith503) {
   ResetToken link = GenerateResetToken();
   ResetTokenRepository tokens(pool());
   tokens.Insert(id, link.hash, std::chrono::system_clock::now() + std::chrono::minutes(30));
-  AppDeps deps = testing::deps();
+  AppDeps deps = app_deps();
   deps.password_lane = std::make_shared<auth::PasswordLane>(
       auth::PasswordLane::Options{.threads = 1, .queue = 0, .max_wait = std::chrono::seconds(10)});
   testing::Blocker holder(*deps.password_lane);
@@ -263,7 +270,7 @@ TEST_F(PasswordRoutes, PasswordWorkWithTheLaneFullIsRefusedWith503) {
 struct ResetMail : PasswordRoutes {
   testing::StandinServer graph;
   AppDeps deps_with(mail::GraphSettings settings) {
-    AppDeps d = testing::deps();
+    AppDeps d = app_deps();
     d.mailer = std::make_shared<mail::GraphMailer>(std::move(settings));
     return d;
   }
@@ -303,7 +310,7 @@ TEST_F(ResetMail, FailuresAreReportedNotHidden) {
   EXPECT_EQ(res.status, 502);
   EXPECT_TRUE(res.body.starts_with("reset mail could not be sent: graph request: token: 401")) << res.body;
 
-  setenv("FRONTEND_URL", " ", 1);
+  settings.frontend_url = " ";
   res = call(SendPasswordResetMailHandler, "", admin, std::to_string(id), deps_with(graph.settings()));
   EXPECT_EQ(res.status, 500);
   EXPECT_EQ(res.body, "FRONTEND_URL is not set: the reset link would lead nowhere\n");

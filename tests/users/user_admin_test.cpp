@@ -1,6 +1,6 @@
-#include "users/role_assignments.h"
-#include "users/user_admin.h"
-#include "users/user_lookups.h"
+#include "users/role_assignment_handlers.h"
+#include "users/user_admin_handlers.h"
+#include "users/user_lookup_handlers.h"
 
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
@@ -60,7 +60,7 @@ class UserAdmin : public ::testing::Test {
     req.ctx.claims = std::move(who);
     req.ctx.path_vars = std::move(vars);
     http::Response res;
-    h(testing::deps(), req, res);
+    testing::handle(h, testing::deps(), req, res);
     return res;
   }
   int64_t create(const std::string& body, std::shared_ptr<const auth::Claims> who = kAdmin) {

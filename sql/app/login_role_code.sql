@@ -1,0 +1,1 @@
+SELECT code FROM dfrole WHERE id = $1

@@ -1,0 +1,1 @@
+SELECT password_hash FROM mk_dfusr WHERE id = $1

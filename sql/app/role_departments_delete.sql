@@ -1,0 +1,1 @@
+DELETE FROM dfrole_dprt WHERE dfrole_id = $1

@@ -1,0 +1,1 @@
+DELETE FROM dfrole_piyasa WHERE dfrole_id = $1

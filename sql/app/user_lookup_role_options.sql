@@ -1,0 +1,1 @@
+SELECT code AS value, code AS label FROM dfrole ORDER BY code

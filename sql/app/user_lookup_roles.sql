@@ -1,0 +1,1 @@
+SELECT id, code, title FROM dfrole ORDER BY code

@@ -1,0 +1,1 @@
+DELETE FROM dfusr_dprt WHERE dfusr_id = $1

@@ -1,0 +1,1 @@
+DELETE FROM dfusr_piyasa WHERE dfusr_id = $1

@@ -1,0 +1,1 @@
+DELETE FROM dfrole_usr WHERE dfusr_id = $1

@@ -1,0 +1,46 @@
+#pragma once
+// Changing a password in place: the user's own change (current password
+// for a new one) and an administrator's reset to a temporary password.
+// The hashing itself runs in the password lane (users/password.h); these
+// are the reads and writes around it. Database failures throw db::DbError.
+#include "auth/claims.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace korvel::db {
+class PgPool;
+}
+
+namespace korvel::users {
+
+// The user's stored bcrypt hash; empty when the user or the hash is missing.
+std::string StoredPasswordHash(db::PgPool& pool, int64_t user_id);
+
+// Stores the user's own new password (the forced change is then done) and
+// ends the user's refresh tokens.
+void StoreOwnPassword(db::PgPool& pool, int64_t user_id, const std::string& hash);
+
+// The caller's identity as its token states it, with the change done:
+// the claims of a fresh access token.
+auth::Claims ChangedClaims(const auth::Claims& caller);
+
+// A new refresh token for the session after a password change: its
+// Set-Cookie value, or empty when none could be issued (logged under
+// scope; the session then ends with the access token).
+std::string SessionRefreshCookieOrNone(db::PgPool& pool, int64_t user_id, std::string_view scope);
+
+// The user an administrator resets: whether it exists and holds the
+// administrator role (by any of its roles).
+struct ResetTarget {
+  bool exists = false;
+  bool is_admin = false;
+};
+ResetTarget ReadResetTarget(db::PgPool& pool, int64_t user_id);
+
+// Stores a temporary password that must be changed at the next login and
+// ends the user's refresh tokens; false when the user no longer exists.
+bool StoreTemporaryPassword(db::PgPool& pool, int64_t user_id, const std::string& hash);
+
+}  // namespace korvel::users
