@@ -13,7 +13,7 @@
 namespace korvel::orders {
 
 // Header of the printed form (not the JSON order model of the order read).
-struct OrderHeader {
+struct OrderFormHeader {
   std::string OrderHeaderID;
   std::string OrderNumber;
   std::string CurrAccCode;

@@ -51,7 +51,7 @@ std::string todayTR() {
 // One form being drawn: the document, its layout and what every page repeats.
 class OrderFormRenderer {
  public:
-  OrderFormRenderer(PdfDocument& doc, const OrderHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
+  OrderFormRenderer(PdfDocument& doc, const OrderFormHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
                     double vatRate)
       : doc_(doc),
         L_(newPdfLayout(doc)),
@@ -348,7 +348,7 @@ class OrderFormRenderer {
 
   PdfDocument& doc_;
   pdfLayout L_;
-  const OrderHeader& header_;
+  const OrderFormHeader& header_;
   CategorySizeMap sizeMap_;
   std::vector<RowGroup> groups_;
   OrderTotals totals_;
@@ -392,7 +392,7 @@ double calcRowHeight(const PdfDocument& doc, const pdfLayout& layout, const PdfR
   return std::max(layout.RowH, lines * 3.2 + 2);
 }
 
-void renderOrderGrid(PdfDocument& doc, const OrderHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
+void renderOrderGrid(PdfDocument& doc, const OrderFormHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
                      double vatRate) {
   OrderFormRenderer(doc, header, rows, hasVat, vatRate).render();
 }

@@ -30,7 +30,7 @@ pdfLayout newPdfLayout(const PdfDocument& doc);
 PdfDocument newOrderPdf();
 
 // Draws every page of the form.
-void renderOrderGrid(PdfDocument& doc, const OrderHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
+void renderOrderGrid(PdfDocument& doc, const OrderFormHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
                      double vatRate);
 
 // Height of a grid row: 7 mm, or more for a description that wraps.

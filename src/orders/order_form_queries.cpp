@@ -6,11 +6,11 @@
 
 namespace korvel::orders {
 
-OrderHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id) {
+OrderFormHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id) {
   auto rs = erp.query(db::erp_statement(sql::erp::order_form_header), {db::Param::str(order_id)});
   if (rs.empty()) throw db::DbError("sql: no rows in result set");
   const auto& row = rs.rows.front();
-  OrderHeader h;
+  OrderFormHeader h;
   h.OrderHeaderID = db::ScanText(rs, row, 0);
   h.OrderNumber = db::ScanText(rs, row, 1);
   h.CurrAccCode = db::ScanText(rs, row, 2);

@@ -10,7 +10,7 @@ namespace korvel::orders {
 
 // Throws db::DbError when the order is missing ("sql: no rows in result
 // set"), a text column is NULL, or the query fails.
-OrderHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id);
+OrderFormHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id);
 // The lines in line order; throws db::DbError when the query or a row read fails.
 std::vector<OrderLineRaw> getOrderLinesFromDB(db::ErpDb& erp, const std::string& order_id);
 

@@ -17,7 +17,7 @@ void OrderPDFHandler(const AppDeps& deps, http::Request& req, http::Response& re
   if (id.empty()) return http::write_error(res, 400, "missing order id");
   if (!deps.erp) return http::write_error(res, 500, "db not initialized");
 
-  OrderHeader header;
+  OrderFormHeader header;
   try {
     // An order of a customer outside the caller's markets answers exactly
     // like an order that does not exist.
