@@ -11,7 +11,7 @@
 #include "authz/route_guard.h"
 #include "db/erp.h"
 #include "db/pg.h"
-#include "finance/customer_lists.h"
+#include "finance/customer_list_handlers.h"
 #include "orders/order_handlers.h"
 #include "run_for.h"
 

@@ -1,10 +1,7 @@
 #include "catalog/order_inventory.h"
 
 #include "base/json_writer.h"
-#include "base/log.h"
-#include "catalog/query_params.h"
 #include "catalog/row_scan.h"
-#include "http/reply.h"
 #include "sql/statements.h"
 
 namespace korvel::catalog {
@@ -37,26 +34,6 @@ std::string InventoryJson(const std::vector<InventoryRow>& rows) {
         .end_object();
   });
   return std::move(w).finish();
-}
-
-void GetOrderInventoryHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  std::string code = req.query("code");
-  if (code.empty()) return http::write_error(res, 400, "Eksik parametre: code gerekli");
-  std::string color = QueryOrSpace(req, "color");
-  std::string color2 = QueryOrSpace(req, "color2");
-  logging::logf("🎨 [ORDERINV] İstek alındı -> code={:?} | color={:?} | color2={:?}", code, color, color2);
-
-  std::vector<InventoryRow> rows;
-  try {
-    rows = GetOrderInventory(*deps.erp, code, color, color2, [](const std::string& err) {
-      logging::logf("⚠️ [ORDERINV] Scan hatası: {}", err);
-    });
-  } catch (const std::exception& e) {
-    logging::logf("❌ [ORDERINV] SQL çalıştırılamadı: {}", e.what());
-    return http::write_error(res, 500, std::string("SQL hatası: ") + e.what());
-  }
-  logging::logf("✅ [ORDERINV] {} / {} / {} -> {} kayıt döndü", code, color, color2, rows.size());
-  http::write_json(res, 200, InventoryJson(rows));
 }
 
 }  // namespace korvel::catalog

@@ -1,9 +1,8 @@
 #pragma once
-// GET /api/order-inventory: the quantity of a product's variants available
-// in the seven sales warehouses, per colour, size and second dimension.
+// The quantity of a product's variants available in the seven sales
+// warehouses, per colour, size and second dimension (GET /api/order-inventory).
 #include "catalog/row_scan.h"
 #include "db/erp.h"
-#include "deps/app_deps.h"
 
 #include <chrono>
 #include <string>
@@ -32,7 +31,5 @@ std::vector<InventoryRow> GetOrderInventory(db::ErpDb& erp, const std::string& c
 
 // The rows as a JSON list, null without rows.
 std::string InventoryJson(const std::vector<InventoryRow>& rows);
-
-void GetOrderInventoryHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::catalog

@@ -1,33 +1,14 @@
 #include "catalog/order_price_list.h"
 
 #include "base/json_writer.h"
-#include "base/log.h"
-#include "rates/currency_rates.h"
-#include "http/reply.h"
+#include "sql/statements.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace korvel::catalog {
-namespace {
-
-constexpr std::string_view kPriceQuery =
-    "SELECT mmitem.code AS ModelCode, sdprc.crn AS CurrencyCode, sdprc.prc AS Price, "
-    "sdprc.sdprcgrp_id AS PriceGroupID, TO_CHAR(sdprc.zlins_dttm, 'YYYY-MM-DD') AS LastUpdate "
-    "FROM sdprc LEFT JOIN mmitem ON sdprc.mmitem_id = mmitem.id "
-    "WHERE mmitem.code = $1 AND sdprc.prc IS NOT NULL AND sdprc.prc > 0 AND sdprc.crn = $2 "
-    "AND sdprc.sdprcgrp_id = 1 "
-    "ORDER BY sdprc.zlins_dttm DESC LIMIT 1";
-
-std::string upper_ascii(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
-  return s;
-}
-
-}  // namespace
 
 OrderPriceListB2B GetOrderPriceListB2B(db::PgPool& pg, const std::string& model, const std::string& currency) {
-  auto rs = pg.query(kPriceQuery, {db::Param::str(model), db::Param::str(currency)});
+  auto rs = pg.query(sql::app::catalog_price_list, {db::Param::str(model), db::Param::str(currency)});
   if (rs.empty()) throw PriceNotFound("ürün fiyatı bulunamadı: sql: no rows in result set");
   const auto& row = rs.rows.front();
   OrderPriceListB2B p;
@@ -39,8 +20,8 @@ OrderPriceListB2B GetOrderPriceListB2B(db::PgPool& pg, const std::string& model,
   return p;
 }
 
-PriceAnswer PriceInCurrency(const std::string& model, const std::string& cur, const PriceLookup& price,
-                            const RateLookup& rate) {
+OrderPriceListB2B PriceInCurrency(const std::string& model, const std::string& cur, const PriceLookup& price,
+                                  const RateLookup& rate) {
   // Only a missing price is "not found"; a failed query propagates and
   // becomes a server error, so an outage never reads as a missing price.
   auto listed = [&](const std::string& currency) -> std::optional<double> {
@@ -50,6 +31,7 @@ PriceAnswer PriceInCurrency(const std::string& model, const std::string& cur, co
       return std::nullopt;
     }
   };
+  // Any failure of the rate look-up means the rate is not there to use.
   auto rate_of = [&](const std::string& currency) -> std::optional<double> {
     try {
       return rate(currency);
@@ -61,24 +43,24 @@ PriceAnswer PriceInCurrency(const std::string& model, const std::string& cur, co
   double value = 0, to_try = 1;
   if (cur == "USD" || cur == "EUR") {
     auto p = listed(cur);
-    if (!p) return {404, cur + " fiyat bulunamadı", {}};
+    if (!p) throw NotFound(cur + " fiyat bulunamadı");
     value = *p;
   } else if (cur == "TRY" || cur == "GBP") {
     auto usd_price = listed("USD");
-    if (!usd_price) return {404, "USD fiyat bulunamadı", {}};
+    if (!usd_price) throw NotFound("USD fiyat bulunamadı");
     auto usd = rate_of("USD");
     if (cur == "TRY") {
-      if (!usd) return {503, "USD kuru bulunamadı", {}};
+      if (!usd) throw Busy("USD kuru bulunamadı");
       to_try = *usd;
     } else {
-      if (!usd) return {503, "USD kuru yok", {}};
+      if (!usd) throw Busy("USD kuru yok");
       auto gbp = rate_of("GBP");
-      if (!gbp) return {503, "GBP kuru yok", {}};
+      if (!gbp) throw Busy("GBP kuru yok");
       to_try = *usd / *gbp;
     }
     value = *usd_price * to_try;
   } else {
-    return {400, "Desteklenmeyen para birimi", {}};
+    throw InvalidInput("Desteklenmeyen para birimi");
   }
 
   OrderPriceListB2B out;
@@ -87,7 +69,7 @@ PriceAnswer PriceInCurrency(const std::string& model, const std::string& cur, co
   out.Price = value;
   out.RateToTRY = to_try;
   out.PriceTRY = value;  // the front-end reads the converted price under both keys
-  return {200, "", out};
+  return out;
 }
 
 std::string OrderPriceListB2BJson(const OrderPriceListB2B& p) {
@@ -103,31 +85,6 @@ std::string OrderPriceListB2BJson(const OrderPriceListB2B& p) {
       .key("baseCurrency").string(p.BaseCurrency)
       .end_object();
   return std::move(w).finish();
-}
-
-void GetOrderPriceListB2BHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  std::string model = req.query("model");
-  if (model.empty()) model = req.query("code");
-  std::string currency = req.query("currency");
-  if (currency.empty()) currency = req.query("pb");
-  if (model.empty() || currency.empty()) return http::write_error(res, 400, "Eksik parametre");
-
-  std::string cur = upper_ascii(currency);
-  logging::outf("💰 [MINPRICE] model={} cur={}", model, cur);
-
-  PriceAnswer answer;
-  try {
-    answer = PriceInCurrency(
-        model, cur, [&](const std::string& m, const std::string& c) { return GetOrderPriceListB2B(*deps.pg, m, c); },
-        [&](const std::string& c) { return rates::GetCachedCurrencyV3(*deps.rate_cache, *deps.erp, c)->Rate; });
-  } catch (const std::exception& e) {
-    logging::LogError("MINPRICE", e.what());
-    return http::write_error(res, 500, std::string("Veritabanı hatası: ") + e.what());
-  }
-  if (answer.status != 200) return http::write_error(res, answer.status, answer.error);
-
-  logging::outf("✅ [MINPRICE] {} → {:.2f} {}", model, answer.price.Price, cur);
-  http::write_json(res, 200, OrderPriceListB2BJson(answer.price), "application/json");
 }
 
 }  // namespace korvel::catalog

@@ -1,10 +1,10 @@
 #pragma once
-// GET /api/orderpricelistb2b and GET /api/min-price (one handler): the list
-// price of a model in an order's currency, from the wholesale price list of
-// the application database, converted through the ERP's cached rates for
-// Turkish lira and pound sterling.
+// The list price of a model in an order's currency, from the wholesale
+// price list of the application database, converted through the ERP's
+// cached rates for Turkish lira and pound sterling (GET /api/orderpricelistb2b
+// and GET /api/min-price).
+#include "base/errors.h"
 #include "db/pg.h"
-#include "deps/app_deps.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,24 +33,20 @@ struct PriceNotFound : db::DbError {
 // there is none, and db::DbError when the query fails.
 OrderPriceListB2B GetOrderPriceListB2B(db::PgPool& pg, const std::string& model, const std::string& currency);
 
-// The answer of the price routes: a record, or a status with its message.
-struct PriceAnswer {
-  int status = 200;
-  std::string error;
-  OrderPriceListB2B price;
-};
-
 using PriceLookup = std::function<OrderPriceListB2B(const std::string& model, const std::string& currency)>;
 // The rate of a currency in lira; throws when there is none.
 using RateLookup = std::function<double(const std::string& currency)>;
 
 // The price of model in cur (already upper-cased): USD and EUR as listed,
-// TRY and GBP from the USD price through the rates.
-PriceAnswer PriceInCurrency(const std::string& model, const std::string& cur, const PriceLookup& price,
-                            const RateLookup& rate);
+// TRY and GBP from the USD price through the rates. Throws InvalidInput
+// "Desteklenmeyen para birimi" for another currency (before any look-up),
+// NotFound "<currency> fiyat bulunamadı" when the model has no price to
+// start from, Busy ("USD kuru bulunamadı", "USD kuru yok", "GBP kuru yok")
+// when a rate is missing, since the ERP may have it later; a failed price
+// query passes on as it is.
+OrderPriceListB2B PriceInCurrency(const std::string& model, const std::string& cur, const PriceLookup& price,
+                                  const RateLookup& rate);
 
 std::string OrderPriceListB2BJson(const OrderPriceListB2B& p);
-
-void GetOrderPriceListB2BHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::catalog

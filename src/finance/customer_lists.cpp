@@ -1,15 +1,11 @@
 #include "finance/customer_lists.h"
 
-#include "deps/app_deps.h"
-#include "base/log.h"
-#include "auth/claims.h"
-#include "authz/piyasa_scope.h"
-#include "http/reply.h"
 #include "base/json_writer.h"
+#include "base/log.h"
 #include "base/utf8.h"
 #include "sql/statements.h"
 
-#include <fmt/ranges.h>
+#include <fmt/format.h>
 
 namespace korvel::finance {
 namespace {
@@ -35,13 +31,15 @@ std::string DisplayCode(std::string_view code) {
   return std::string(trim(spaced));
 }
 
-std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx) {
-  std::string filter = authz::BuildMSSQLPiyasaFilter(ctx, "f2.CustomerAtt01");
+std::vector<Account> GetAccounts(db::ErpDb& erp, const authz::CallerMarkets& markets) {
+  std::string filter = authz::BuildMSSQLPiyasaFilter(markets, "f2.CustomerAtt01");
   auto stmt = scoped_statement(sql::erp::accounts_list, filter);
   logging::logf("🔎 ACCOUNT PIYASA FILTER = {}", filter);
   logging::logf("🔎 ACCOUNT QUERY = {}", text_run(erp, stmt));
 
   db::ResultSet rs;
+  // The route logs the failure; the prefix tells the statement's failure
+  // from one of reading its rows.
   try {
     rs = erp.query(stmt, {});
   } catch (const std::exception& e) {
@@ -59,8 +57,8 @@ std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx
   return out;
 }
 
-std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const http::RequestContext& ctx) {
-  auto stmt = scoped_statement(sql::erp::customer_list, authz::BuildMSSQLPiyasaFilter(ctx, "f.CustomerAtt01"));
+std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const authz::CallerMarkets& markets) {
+  auto stmt = scoped_statement(sql::erp::customer_list, authz::BuildMSSQLPiyasaFilter(markets, "f.CustomerAtt01"));
   auto rs = erp.query(stmt, {});
   std::vector<CustomerList> out;
   out.reserve(rs.rows.size());
@@ -110,34 +108,6 @@ std::string CustomerListJson(const std::vector<CustomerList>& list) {
   }
   w.end_array();
   return std::move(w).finish();
-}
-
-void GetAccountsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
-  logging::logf("🔍 PIYASA CTX: [{}]", fmt::join(authz::GetPiyasaCodesFromCtx(req.ctx), " "));
-  std::vector<Account> list;
-  try {
-    list = GetAccounts(*deps.erp, req.ctx);
-  } catch (const std::exception& e) {
-    logging::logf("❌ GetAccounts error: {}", e.what());
-    return http::write_error(res, 500, "db error");
-  }
-  http::write_json(res, 200, AccountsJson(list));
-}
-
-void GetCustomerListHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  auto claims = auth::GetClaimsFromContext(req.ctx);
-  if (!claims) return http::write_error(res, 401, "unauthorized");
-  logging::logf("📥 /api/customers | user={} admin={}", claims->ID, claims->IsAdmin());
-  std::vector<CustomerList> list;
-  try {
-    list = GetCustomerList(*deps.erp, req.ctx);
-  } catch (const std::exception& e) {
-    logging::logf("❌ Customer list error: {}", e.what());
-    return http::write_error(res, 500, "Veritabanı hatası");
-  }
-  http::write_json(res, 200, CustomerListJson(list));
-  logging::logf("✅ Customer list DONE | user={} | resultCount={}", claims->ID, list.size());
 }
 
 }  // namespace korvel::finance

@@ -1,10 +1,9 @@
 #pragma once
 // The ERP customer pickers of the front-end, both limited to the caller's
-// markets: GET /api/accounts (accounts with book entries) and
-// GET /api/customer-list (active customers with their attributes).
+// markets: the accounts with book entries (GET /api/accounts) and the
+// active customers with their attributes (GET /api/customer-list).
+#include "authz/piyasa_scope.h"
 #include "db/erp.h"
-#include "deps/app_deps.h"
-#include "http/message.h"
 
 #include <string>
 #include <string_view>
@@ -34,16 +33,13 @@ struct CustomerList {
 // rest, trimmed; codes of three bytes or fewer unchanged.
 std::string DisplayCode(std::string_view code);
 
-// The lists within the caller's markets (from the request context). Throw
-// db::DbError.
-std::vector<Account> GetAccounts(db::ErpDb& erp, const http::RequestContext& ctx);
-std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const http::RequestContext& ctx);
+// The lists within the caller's markets. Throw db::DbError ("MSSQL query
+// error: ..." when the accounts statement fails).
+std::vector<Account> GetAccounts(db::ErpDb& erp, const authz::CallerMarkets& markets);
+std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const authz::CallerMarkets& markets);
 
 // JSON arrays of the lists; null for an empty list, as the pickers expect.
 std::string AccountsJson(const std::vector<Account>& list);
 std::string CustomerListJson(const std::vector<CustomerList>& list);
-
-void GetAccountsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-void GetCustomerListHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::finance

@@ -1,18 +1,11 @@
 #include "finance/statement_pdf.h"
 
-#include "auth/claims.h"
-#include "base/log.h"
 #include "base/metrics.h"
 #include "base/utf8.h"
 #include "render/currency_format.h"
-#include "base/duration_text.h"
-#include "base/url_text.h"
-#include "http/reply.h"
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
-#include <chrono>
 
 namespace korvel::finance {
 namespace {
@@ -100,9 +93,9 @@ std::string RenderStatementPdf(const StatementPdfInput& in, const Files& files) 
   return pdf.output();
 }
 
-std::vector<std::string> PdfKindsFromRequest(const http::Request& req) {
+std::vector<std::string> PdfKinds(const std::vector<std::string>& values) {
   std::vector<std::string> out;
-  for (const auto& v : QueryValues(req, "parislemler")) {
+  for (const auto& v : values) {
     std::string t(text::trim_space(v));
     std::string lower = t;
     for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -110,43 +103,6 @@ std::vector<std::string> PdfKindsFromRequest(const http::Request& req) {
     out.push_back(std::move(t));
   }
   return out;
-}
-
-void ExportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
-  const auto started = std::chrono::steady_clock::now();
-  try {
-    std::string account = req.query("accountcode"), start = req.query("startdate"), end = req.query("enddate");
-    auto kinds = PdfKindsFromRequest(req);
-    logging::logf("▶️ ExportPDFHandler: account={} start={} end={} parislemler=[{}]", account, start, end,
-                  fmt::join(kinds, " "));
-    auto scope = StatementAccountScope(req.ctx);
-    PdfStatementRows statement;
-    DetailMap details;
-    try {
-      if (!ScopeHasAccount(*deps.erp, scope, PdfAccountPattern(account)))
-        return http::write_error(res, 404, "Cari bulunamadı: " + account);
-      statement = GetStatementsPDF(*deps.erp, account, start, end, kinds, scope);
-      details = GetDetailsMapPDF(*deps.erp, statement.belgeNos, account, start, end, scope);
-    } catch (const db::DbError& e) {
-      return http::write_error(res, 500, e.what());
-    }
-    std::string bytes;
-    try {
-      bytes = RenderStatementPdf({account, start, end, &statement.rows, &details});
-      render::ReleaseFreedMemory();
-    } catch (const render::PdfError& e) {
-      return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
-    }
-    res.status = 200;
-    res.headers.set("Content-Type", "application/pdf");
-    res.headers.set("Content-Disposition", "inline; filename=statement.pdf");
-    res.body = std::move(bytes);
-    logging::logf("✅ PDF üretimi tamam: {}", text::duration_text(std::chrono::steady_clock::now() - started));
-  } catch (const std::exception& e) {
-    logging::logf("❌ PANIC ExportPDFHandler: {}", e.what());
-    http::write_error(res, 500, "PDF oluşturulurken hata oluştu");
-  }
 }
 
 }  // namespace korvel::finance

@@ -1,7 +1,5 @@
 #include "finance/statement_scope.h"
 
-#include "auth/claims.h"
-#include "authz/piyasa_scope.h"
 
 #include <fmt/format.h>
 
@@ -18,11 +16,11 @@ void replace_all(std::string& text, std::string_view marker, std::string_view fr
 
 }  // namespace
 
-AccountScope StatementAccountScope(const http::RequestContext& ctx) {
+AccountScope StatementAccountScope(const authz::CallerMarkets& markets) {
   AccountScope scope;
-  scope.all = auth::IsAdmin(ctx.claims);
+  scope.all = markets.is_admin;
   if (!scope.all) {
-    scope.market_filter = authz::BuildMSSQLPiyasaFilter(ctx, "f.CustomerAtt01");
+    scope.market_filter = authz::BuildMSSQLPiyasaFilter(markets, "f.CustomerAtt01");
     scope.accounts = db::erp_statement(sql::erp::statement_scope_accounts).splice("PIYASA_FILTER", scope.market_filter);
   }
   return scope;

@@ -4,8 +4,8 @@
 // other caller only the customers the customer list shows that caller
 // (company 1, not blocked, in one of the caller's markets), so a statement
 // or PDF of another market's customer answers as not found.
+#include "authz/piyasa_scope.h"
 #include "db/erp.h"
-#include "http/message.h"
 
 #include <string>
 #include <string_view>
@@ -18,8 +18,8 @@ struct AccountScope {
   db::ErpStatement accounts;  // and the caller's customers, as a subquery
 };
 
-// The caller's scope from the request context (claims and market codes).
-AccountScope StatementAccountScope(const http::RequestContext& ctx);
+// The caller's scope.
+AccountScope StatementAccountScope(const authz::CallerMarkets& markets);
 
 // False when the scope is limited and no account of it matches pattern (a
 // LIKE pattern with its percent signs). Throws db::DbError.

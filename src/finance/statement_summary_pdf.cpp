@@ -1,15 +1,8 @@
 #include "finance/statement_summary_pdf.h"
 
-#include "auth/claims.h"
-#include "base/log.h"
 #include "base/metrics.h"
 #include "base/utf8.h"
-#include "finance/statement_pdf_queries.h"
-#include "base/duration_text.h"
-#include "base/url_text.h"
-#include "http/reply.h"
 
-#include <chrono>
 
 namespace korvel::finance {
 namespace {
@@ -65,41 +58,14 @@ std::string RenderStatementSummaryPdf(const std::string& accountCode, const std:
   return pdf.output();
 }
 
-std::vector<std::string> SummaryKindsFromRequest(const http::Request& req) {
+std::vector<std::string> SummaryKinds(const std::vector<std::string>& values) {
   std::vector<std::string> out;
-  for (const auto& v : QueryValues(req, "parislemler")) {
+  for (const auto& v : values) {
     std::string t(text::trim_space(v));
     if (t.empty() || t == "undefined" || t == "null") continue;
     out.push_back(std::move(t));
   }
   return out;
-}
-
-void ExportStatementHeaderReportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
-  const auto started = std::chrono::steady_clock::now();
-  std::string account = req.query("accountcode"), start = req.query("startdate"), end = req.query("enddate");
-  auto scope = StatementAccountScope(req.ctx);
-  PdfStatementRows statement;
-  try {
-    if (!ScopeHasAccount(*deps.erp, scope, PdfAccountPattern(account)))
-      return http::write_error(res, 404, "Cari bulunamadı: " + account);
-    statement = GetStatementsPDF(*deps.erp, account, start, end, SummaryKindsFromRequest(req), scope);
-  } catch (const db::DbError& e) {
-    return http::write_error(res, 500, e.what());
-  }
-  std::string bytes;
-  try {
-    bytes = RenderStatementSummaryPdf(account, start, end, statement.rows);
-    render::ReleaseFreedMemory();
-  } catch (const render::PdfError& e) {
-    return http::write_error(res, 500, std::string("PDF oluşturulamadı: ") + e.what());
-  }
-  res.status = 200;
-  res.headers.set("Content-Type", "application/pdf");
-  res.headers.set("Content-Disposition", "inline; filename=statement-header-report.pdf");
-  res.body = std::move(bytes);
-  logging::logf("✅ Header-only PDF üretimi tamamlandı ({})", text::duration_text(std::chrono::steady_clock::now() - started));
 }
 
 }  // namespace korvel::finance

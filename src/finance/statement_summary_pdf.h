@@ -1,10 +1,8 @@
 #pragma once
-// GET /api/exportstamentheaderreport-pdf: the statement of one customer as a
-// landscape A4 PDF of the statement rows only, one table per currency with
-// every second row shaded, no page numbers.
-#include "deps/app_deps.h"
+// The statement of one customer as a landscape A4 PDF of the statement
+// rows only (GET /api/exportstamentheaderreport-pdf), one table per
+// currency with every second row shaded, no page numbers.
 #include "finance/statement_pdf_parts.h"
-#include "http/message.h"
 
 #include <string>
 #include <vector>
@@ -16,10 +14,9 @@ std::string RenderStatementSummaryPdf(const std::string& accountCode, const std:
                                       const std::string& endDate, const std::vector<StatementHeader>& rows,
                                       const statement_pdf::Files& files = {});
 
-// The transaction kinds of the request: trimmed, without blank ones and
-// without exactly "undefined" and "null" (other letter cases stay).
-std::vector<std::string> SummaryKindsFromRequest(const http::Request& req);
-
-void ExportStatementHeaderReportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+// The transaction kinds of the request's "parislemler" values: trimmed,
+// without blank ones and without exactly "undefined" and "null" (other
+// letter cases stay).
+std::vector<std::string> SummaryKinds(const std::vector<std::string>& values);
 
 }  // namespace korvel::finance

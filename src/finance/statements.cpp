@@ -1,15 +1,12 @@
 #include "finance/statements.h"
 
-#include "auth/claims.h"
 #include "base/json_writer.h"
 #include "base/utf8.h"
 #include "db/row_scan.h"
-#include "http/reply.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 #include "sql/statements.h"
-#include "base/url_text.h"
 
 namespace korvel::finance {
 namespace {
@@ -32,13 +29,6 @@ void write_detail(json::Writer& w, const StatementDetail& d) {
 }
 
 }  // namespace
-
-std::vector<std::string> QueryValues(const http::Request& req, std::string_view name) {
-  std::vector<std::string> out;
-  for (auto& [k, v] : text::parse_query(req.raw_query))
-    if (k == name) out.push_back(v);
-  return out;
-}
 
 StatementHeader ReadStatementRow(const db::ResultSet& rs, const db::Row& row) {
   StatementHeader h;
@@ -141,38 +131,6 @@ std::string StatementDetailsJson(const std::vector<StatementDetail>& rows) {
   json::Writer w;
   w.list_or_null(rows, write_detail);
   return std::move(w).finish();
-}
-
-void GetStatementHeadersHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
-  StatementParams p{req.query("startdate"), req.query("enddate"), req.query("accountcode"), req.query("langcode"),
-                    QueryValues(req, "parislemler")};
-  auto scope = StatementAccountScope(req.ctx);
-  std::vector<StatementHeader> rows;
-  try {
-    if (!ScopeHasAccount(*deps.erp, scope, "%" + NormalizeAccountCode(p.AccountCode) + "%"))
-      return http::write_error(res, 404, "Cari bulunamadı: " + p.AccountCode);
-    rows = GetStatements(*deps.erp, p, scope);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, std::string("Error fetching statements: ") + e.what());
-  }
-  http::write_json(res, 200, StatementHeadersJson(rows));
-}
-
-void GetStatementDetailsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
-  std::string code = req.var("id");
-  auto scope = StatementAccountScope(req.ctx);
-  std::vector<StatementDetail> rows;
-  try {
-    if (!ScopeHasAccount(*deps.erp, scope, "%" + code + "%"))
-      return http::write_error(res, 404, "Cari bulunamadı: " + code);
-    rows = GetStatementDetails(*deps.erp, code, req.query("startdate"), req.query("enddate"),
-                               QueryValues(req, "parislemler"), scope);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, std::string("Error fetching statement details: ") + e.what());
-  }
-  http::write_json(res, 200, StatementDetailsJson(rows));
 }
 
 }  // namespace korvel::finance

@@ -1,11 +1,9 @@
 #pragma once
-// Customer account statements from the ERP: GET /api/statements (the
-// statement rows with opening balance and running balance per currency) and
-// GET /api/statements/{id}/details (the invoice-line breakdown).
+// Customer account statements from the ERP: the statement rows with
+// opening balance and running balance per currency (GET /api/statements)
+// and the invoice-line breakdown (GET /api/statements/{id}/details).
 #include "db/erp.h"
-#include "deps/app_deps.h"
 #include "finance/statement_scope.h"
-#include "http/message.h"
 
 #include <optional>
 #include <string>
@@ -56,9 +54,6 @@ struct StatementHeader {
   int64_t HareketSirasi = 0;
 };
 
-// All values of a repeatable query parameter, in order.
-std::vector<std::string> QueryValues(const http::Request& req, std::string_view name);
-
 // Both throw db::DbError: "MSSQL query error: ..." / "detay sorgu hatası: ..."
 // when the statement fails, the read error when a row cannot be read.
 std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams& p, const AccountScope& scope);
@@ -74,8 +69,5 @@ StatementDetail ReadDetailRow(const db::ResultSet& rs, const db::Row& row);
 // JSON arrays; null for no rows.
 std::string StatementHeadersJson(const std::vector<StatementHeader>& rows);
 std::string StatementDetailsJson(const std::vector<StatementDetail>& rows);
-
-void GetStatementHeadersHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-void GetStatementDetailsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::finance

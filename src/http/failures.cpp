@@ -38,6 +38,7 @@ ErrorReply FailureTable::reply_for(const std::exception& e) const {
       if (rule.log_to == LogTo::out) logging::out(line);
       else logging::line(line);
     }
+    if (!rule.json_type.empty()) return ErrorReply::json(rule.status, fill_reason(rule.text, e.what()), rule.json_type);
     return ErrorReply(rule.status, fill_reason(rule.text, e.what()));
   }
   throw;

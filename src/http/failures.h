@@ -76,6 +76,8 @@ struct FailureRule {
   std::string_view text;        // "{}": the failure's message
   std::string_view log = {};    // logged before answering when not empty; "{}" as above
   LogTo log_to = LogTo::err;
+  // When set, text is a JSON body answered with this content type.
+  std::string_view json_type = {};
 };
 
 // How one route (or one step of a route) answers the failures of the

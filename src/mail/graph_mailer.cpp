@@ -1,6 +1,5 @@
 #include "mail/graph_mailer.h"
 
-#include "base/env_files.h"
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/utf8.h"
@@ -17,8 +16,6 @@ namespace korvel::mail {
 namespace {
 
 std::string trimmed(std::string_view s) { return std::string(text::trim_space(s)); }
-
-std::string trimmed_env(const char* name) { return trimmed(base::env(name)); }
 
 std::string without_trailing_slash(std::string url) {
   while (url.ends_with('/')) url.pop_back();
@@ -38,18 +35,18 @@ std::string one_line(std::string s) {
 
 }  // namespace
 
-GraphSettings GraphSettingsFromEnv() {
+GraphSettings GraphSettingsFrom(const Settings& settings) {
   GraphSettings s;
-  s.tenant_id = trimmed_env("AZURE_TENANT_ID");
-  s.client_id = trimmed_env("AZURE_CLIENT_ID");
-  s.client_secret = trimmed_env("AZURE_CLIENT_SECRET");
-  s.from = trimmed_env("MAIL_FROM");
+  s.tenant_id = settings.azure_tenant_id;
+  s.client_id = settings.azure_client_id;
+  s.client_secret = settings.azure_client_secret;
+  s.from = settings.mail_from;
   if (s.tenant_id.empty() || s.client_id.empty() || s.client_secret.empty() || s.from.empty())
     throw MailError("azure graph mailer env missing (AZURE_TENANT_ID/AZURE_CLIENT_ID/AZURE_CLIENT_SECRET/MAIL_FROM)");
-  s.reply_to = trimmed_env("MAIL_REPLY_TO");
-  s.internal_domain = trimmed_env("MAIL_INTERNAL_DOMAIN");
-  if (auto v = trimmed_env("AZURE_AUTHORITY_URL"); !v.empty()) s.authority_url = v;
-  if (auto v = trimmed_env("GRAPH_BASE_URL"); !v.empty()) s.graph_base_url = v;
+  s.reply_to = settings.mail_reply_to;
+  s.internal_domain = settings.mail_internal_domain;
+  if (!settings.azure_authority_url.empty()) s.authority_url = settings.azure_authority_url;
+  if (!settings.graph_base_url.empty()) s.graph_base_url = settings.graph_base_url;
   return s;
 }
 
@@ -131,8 +128,8 @@ void GraphMailer::Send(const Message& message) {
   throw MailError("graph send mail failed: " + reply.status_line);
 }
 
-std::shared_ptr<GraphMailer> NewGraphMailer() {
-  GraphSettings settings = GraphSettingsFromEnv();
+std::shared_ptr<GraphMailer> NewGraphMailer(const Settings& service_settings) {
+  GraphSettings settings = GraphSettingsFrom(service_settings);
   // The client secret travels to the token endpoint; over plain HTTP it
   // would cross the network readable (the local stand-in is the exception).
   std::vector<std::string> plain;
@@ -140,8 +137,10 @@ std::shared_ptr<GraphMailer> NewGraphMailer() {
     if (!url->starts_with("https://") && std::find(plain.begin(), plain.end(), *url) == plain.end()) plain.push_back(*url);
   for (const auto& url : plain) logging::logf("⚠️ Graph Mailer: {} is not HTTPS; use it only for a local stand-in", url);
   auto mailer = std::make_shared<GraphMailer>(std::move(settings));
-  logging::logf("✉️ Graph Mailer hazır (App-only token) | from={}", trimmed_env("MAIL_FROM"));
+  logging::logf("✉️ Graph Mailer hazır (App-only token) | from={}", service_settings.mail_from);
   return mailer;
 }
+
+std::shared_ptr<GraphMailer> NewGraphMailer() { return NewGraphMailer(Settings::from_env()); }
 
 }  // namespace korvel::mail

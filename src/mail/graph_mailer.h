@@ -1,6 +1,7 @@
 #pragma once
 // Mail through Microsoft Graph (sendMail) as one mailbox, authenticated
 // with an application token of the client-credentials grant.
+#include "base/settings.h"
 #include "mail/mailer.h"
 #include "mail/token_source.h"
 
@@ -25,10 +26,10 @@ struct GraphSettings {
   std::chrono::seconds renew_before{60};
 };
 
-// AZURE_TENANT_ID, AZURE_CLIENT_ID, AZURE_CLIENT_SECRET, MAIL_FROM (all
-// required), MAIL_REPLY_TO, MAIL_INTERNAL_DOMAIN, AZURE_AUTHORITY_URL and
-// GRAPH_BASE_URL, each trimmed. Throws MailError when a required one is empty.
-GraphSettings GraphSettingsFromEnv();
+// The mail part of the service's settings (already trimmed and defaulted
+// there): tenant, client id, client secret and sender are required, reply-to
+// and internal domain optional. Throws MailError when a required one is empty.
+GraphSettings GraphSettingsFrom(const Settings& settings);
 
 class GraphMailer : public Mailer {
  public:
@@ -45,8 +46,11 @@ class GraphMailer : public Mailer {
   TokenSource tokens_;
 };
 
-// Reads the settings and creates the mailer; the token is fetched on the
-// first send. Throws MailError when a required setting is missing.
+// Creates the mailer from the service's settings; the token is fetched on
+// the first send. Throws MailError when a required setting is missing.
+std::shared_ptr<GraphMailer> NewGraphMailer(const Settings& settings);
+// The same with the settings read from the environment here, for a start-up
+// that does not hand its settings down yet.
 std::shared_ptr<GraphMailer> NewGraphMailer();
 
 }  // namespace korvel::mail

@@ -3,20 +3,22 @@
 #include "auth/claims.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "http/reply.h"
+#include "http/failures.h"
 #include "mail/mailer.h"
 
 namespace korvel::mail {
 
 void TestMailHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  if (!auth::GetClaimsFromContext(req.ctx)) return http::write_error(res, 401, "unauthorized");
+  if (!auth::GetClaimsFromContext(req.ctx)) throw http::ErrorReply(401, "unauthorized");
   std::string to;
+  // Only these two failures have answers of their own; anything else is
+  // the guard's internal server error.
   try {
     json::read(json::decode_object(req.body), "to", to);
   } catch (const json::DecodeError&) {
-    return http::write_error(res, 400, "invalid body");
+    throw http::ErrorReply(400, "invalid body");
   }
-  if (!deps.mailer) return http::write_error(res, 500, "mailer not configured");
+  if (!deps.mailer) throw http::ErrorReply(500, "mailer not configured");
   Message m;
   m.To = {to};
   m.Subject = "Korvel Test Mail";
@@ -24,7 +26,7 @@ void TestMailHandler(const AppDeps& deps, http::Request& req, http::Response& re
   try {
     deps.mailer->Send(m);
   } catch (const MailError& e) {
-    return http::write_error(res, 500, e.what());
+    throw http::ErrorReply(500, e.what());
   }
   json::Writer w;
   w.begin_object().key("message").string("Mail gönderildi").end_object();

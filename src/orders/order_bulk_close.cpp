@@ -1,13 +1,13 @@
 #include "orders/order_bulk_close.h"
 
-#include "base/utf8.h"
+#include "base/errors.h"
 #include "base/utf8.h"
 #include "orders/order_list.h"
+#include "orders/order_step.h"
 
 #include <fmt/format.h>
 
 #include <set>
-#include <stdexcept>
 #include "sql/statements.h"
 
 namespace korvel::orders {
@@ -42,11 +42,11 @@ std::vector<std::string> CleanOrderNumbers(const std::vector<std::string>& numbe
   return out;
 }
 
-int64_t BulkCloseOrders(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+int64_t BulkCloseOrders(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
                         const std::vector<std::string>& numbers, std::string_view updatedBy) {
-  std::string filter = resolvePiyasaWhere(ctx, pg);
+  std::string filter = resolvePiyasaWhere(caller, pg);
   std::vector<std::string> clean = CleanOrderNumbers(numbers);
-  if (clean.empty()) throw std::runtime_error("order_numbers is empty");
+  if (clean.empty()) throw InvalidInput("order_numbers is empty");
 
   std::string user(text::trim_space(updatedBy));
   db::Params params{db::Param::str(user.empty() ? "SYSTEM" : user)};
@@ -54,24 +54,10 @@ int64_t BulkCloseOrders(const http::RequestContext& ctx, db::ErpDb& erp, db::PgP
   db::ErpStatement stmt =
       with_number_list(db::erp_statement(sql::erp::order_bulk_close).splice("PIYASA_FILTER", filter), clean.size());
 
-  std::unique_ptr<db::ErpTx> tx;
-  try {
-    tx = erp.begin();
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("begin tx failed: ") + e.what());
-  }
+  auto tx = OrderStep("begin tx failed: ", [&] { return erp.begin(); });
   // The transaction rolls itself back when it is left without a commit.
-  int64_t affected = 0;
-  try {
-    affected = tx->query(stmt, params).affected;
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("bulk close update failed: ") + e.what());
-  }
-  try {
-    tx->commit();
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("commit failed: ") + e.what());
-  }
+  int64_t affected = OrderStep("bulk close update failed: ", [&] { return tx->query(stmt, params).affected; });
+  OrderStep("commit failed: ", [&] { tx->commit(); });
   return affected;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // Closing a chosen set of fully packed orders by their numbers.
+#include "auth/claims.h"
 #include "db/erp.h"
-#include "http/message.h"
 
 #include <cstdint>
 #include <string>
@@ -22,10 +22,11 @@ std::vector<std::string> CleanOrderNumbers(const std::vector<std::string>& numbe
 // Closes, in one transaction, those of the numbered orders that are open,
 // belong to the caller's markets and are packed in full at that moment;
 // updatedBy (else "SYSTEM") is written as the header's last updater.
-// Returns how many orders were closed. Throws std::runtime_error
-// "order_numbers is empty" when no number is left after cleaning, and on any
-// failure of the market look-up or the database.
-int64_t BulkCloseOrders(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+// Returns how many orders were closed. Throws InvalidInput
+// "order_numbers is empty" when no number is left after cleaning, and
+// db::DbError (naming the step) on any failure of the market look-up or the
+// database; nothing is closed then.
+int64_t BulkCloseOrders(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
                         const std::vector<std::string>& numbers, std::string_view updatedBy);
 
 }  // namespace korvel::orders

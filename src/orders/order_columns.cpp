@@ -110,104 +110,93 @@ db::Params HeaderUpdateParams(const OrderHeader& h, double rate, const WriteStam
   };
 }
 
+namespace {
+
+// The columns the line insert and the line update both write, in the
+// order both statements list them: SortOrder to BaseStoreCode, then the
+// three after the audit columns. Kept in one place so that the two writes
+// of a line cannot drift apart.
+struct SharedLineColumns {
+  db::Params values;  // SortOrder .. BaseStoreCode
+  db::Params tail;    // SurplusOrderQtyToleranceRate, WithHoldingTaxTypeCode, DOVCode
+};
+
+// A new line keeps an absent quantity absent (NULL); an update writes 0.
+enum class AbsentQuantity { null, zero };
+
+SharedLineColumns LineColumns(const OrderDetail& l, const WriteStamp& s, AbsentQuantity absent) {
+  auto qty = [absent](const NullFloat64& v) { return absent == AbsentQuantity::null ? as_sent_number(v) : zero_or(v); };
+  return {
+      {
+          db::to_param(l.SortOrder),
+          db::to_param(l.ItemTypeCode),
+          text(l.ItemCode),
+          trimmed(l.ColorCode),
+          trimmed(l.ItemDim1Code),
+          trimmed(l.ItemDim2Code),
+          text(l.ItemDim3Code),
+          qty(l.Qty1),
+          qty(l.Qty2),
+          qty(l.CancelQty1),
+          qty(l.CancelQty2),
+          text(l.OrderCancelReasonCode),
+          TimeOrNow(l.DeliveryDate, s.now),
+          nullableDateString(l.PlannedDateOfLading),
+          text(l.LineDescription),
+          text(l.UsedBarcode),
+          text(l.CostCenterCode),
+          Param::str(normalizeVatCode(l.VatCode)),
+          zero_or(l.VatRate),
+          Param::str("%0"),
+          zero_or(l.PCTRate),
+          zero_or(l.LDisRate1),
+          zero_or(l.LDisRate2),
+          zero_or(l.LDisRate3),
+          zero_or(l.LDisRate4),
+          zero_or(l.LDisRate5),
+          text(l.DocCurrencyCode, "TRY"),
+          text(l.PriceCurrencyCode, "TRY"),
+          zero_or(l.PriceExchangeRate),
+          zero_or(l.Price),
+          text(l.BaseProcessCode),
+          text(l.BaseOrderNumber),
+          db::to_param(l.BaseCustomerTypeCode),
+          text(l.BaseCustomerCode),
+          nullableUUID(l.BaseSubCurrAccID),
+          text(l.BaseStoreCode),
+      },
+      {
+          zero_or(l.SurplusOrderQtyToleranceRate),
+          text(l.WithHoldingTaxTypeCode),
+          text(l.DOVCode),
+      },
+  };
+}
+
+void append(db::Params& out, db::Params more) {
+  out.insert(out.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+}
+
+}  // namespace
+
 db::Params LineInsertParams(const OrderDetail& l, const std::string& lineID, const std::string& headerID,
                             const WriteStamp& s) {
-  return {
-      Param::str(lineID),
-      db::to_param(l.SortOrder),
-      db::to_param(l.ItemTypeCode),
-      text(l.ItemCode),
-      trimmed(l.ColorCode),
-      trimmed(l.ItemDim1Code),
-      trimmed(l.ItemDim2Code),
-      text(l.ItemDim3Code),
-      as_sent_number(l.Qty1),
-      as_sent_number(l.Qty2),
-      as_sent_number(l.CancelQty1),
-      as_sent_number(l.CancelQty2),
-      text(l.OrderCancelReasonCode),
-      TimeOrNow(l.DeliveryDate, s.now),
-      nullableDateString(l.PlannedDateOfLading),
-      text(l.LineDescription),
-      text(l.UsedBarcode),
-      text(l.CostCenterCode),
-      Param::str(normalizeVatCode(l.VatCode)),
-      zero_or(l.VatRate),
-      Param::str("%0"),
-      zero_or(l.PCTRate),
-      zero_or(l.LDisRate1),
-      zero_or(l.LDisRate2),
-      zero_or(l.LDisRate3),
-      zero_or(l.LDisRate4),
-      zero_or(l.LDisRate5),
-      text(l.DocCurrencyCode, "TRY"),
-      text(l.PriceCurrencyCode, "TRY"),
-      zero_or(l.PriceExchangeRate),
-      zero_or(l.Price),
-      text(l.BaseProcessCode),
-      text(l.BaseOrderNumber),
-      db::to_param(l.BaseCustomerTypeCode),
-      text(l.BaseCustomerCode),
-      nullableUUID(l.BaseSubCurrAccID),
-      text(l.BaseStoreCode),
-      Param::str(headerID),
-      Param::str(s.user),
-      Param::time(s.now),
-      Param::str(s.user),
-      Param::time(s.now),
-      zero_or(l.SurplusOrderQtyToleranceRate),
-      text(l.WithHoldingTaxTypeCode),
-      text(l.DOVCode),
-  };
+  auto shared = LineColumns(l, s, AbsentQuantity::null);
+  db::Params out{Param::str(lineID)};
+  append(out, std::move(shared.values));
+  append(out, {Param::str(headerID), Param::str(s.user), Param::time(s.now), Param::str(s.user), Param::time(s.now)});
+  append(out, std::move(shared.tail));
+  return out;
 }
 
 db::Params LineUpdateParams(const OrderDetail& l, const std::string& lineID, const std::string& headerID,
                             const WriteStamp& s) {
-  return {
-      db::to_param(l.SortOrder),
-      db::to_param(l.ItemTypeCode),
-      text(l.ItemCode),
-      trimmed(l.ColorCode),
-      trimmed(l.ItemDim1Code),
-      trimmed(l.ItemDim2Code),
-      text(l.ItemDim3Code),
-      zero_or(l.Qty1),
-      zero_or(l.Qty2),
-      zero_or(l.CancelQty1),
-      zero_or(l.CancelQty2),
-      text(l.OrderCancelReasonCode),
-      TimeOrNow(l.DeliveryDate, s.now),
-      nullableDateString(l.PlannedDateOfLading),
-      text(l.LineDescription),
-      text(l.UsedBarcode),
-      text(l.CostCenterCode),
-      Param::str(normalizeVatCode(l.VatCode)),
-      zero_or(l.VatRate),
-      Param::str("%0"),
-      zero_or(l.PCTRate),
-      zero_or(l.LDisRate1),
-      zero_or(l.LDisRate2),
-      zero_or(l.LDisRate3),
-      zero_or(l.LDisRate4),
-      zero_or(l.LDisRate5),
-      text(l.DocCurrencyCode, "TRY"),
-      text(l.PriceCurrencyCode, "TRY"),
-      zero_or(l.PriceExchangeRate),
-      zero_or(l.Price),
-      text(l.BaseProcessCode),
-      text(l.BaseOrderNumber),
-      db::to_param(l.BaseCustomerTypeCode),
-      text(l.BaseCustomerCode),
-      nullableUUID(l.BaseSubCurrAccID),
-      text(l.BaseStoreCode),
-      Param::str(s.user),
-      Param::time(s.now),
-      zero_or(l.SurplusOrderQtyToleranceRate),
-      text(l.WithHoldingTaxTypeCode),
-      text(l.DOVCode),
-      Param::str(lineID),
-      Param::str(headerID),
-  };
+  auto shared = LineColumns(l, s, AbsentQuantity::zero);
+  db::Params out = std::move(shared.values);
+  append(out, {Param::str(s.user), Param::time(s.now)});
+  append(out, std::move(shared.tail));
+  append(out, {Param::str(lineID), Param::str(headerID)});
+  return out;
 }
 
 }  // namespace korvel::orders

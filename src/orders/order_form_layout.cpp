@@ -1,5 +1,6 @@
 #include "orders/order_form_layout.h"
 
+#include "base/metrics.h"
 #include "base/utf8.h"
 #include "render/currency_format.h"
 #include "render/document_assets.h"
@@ -395,6 +396,19 @@ double calcRowHeight(const PdfDocument& doc, const pdfLayout& layout, const PdfR
 void renderOrderGrid(PdfDocument& doc, const OrderFormHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
                      double vatRate) {
   OrderFormRenderer(doc, header, rows, hasVat, vatRate).render();
+}
+
+std::string OrderFormPdf(const OrderFormHeader& header, const std::vector<OrderLineRaw>& lines) {
+  std::string pdf;
+  {
+    metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "order_form"}});
+    VatChoice vat = firstPositiveVatRate(lines);
+    PdfDocument doc = newOrderPdf();
+    renderOrderGrid(doc, header, normalizeOrderLinesForPdf(lines), vat.hasVat, vat.vatRate);
+    pdf = doc.output();
+  }
+  render::ReleaseFreedMemory();
+  return pdf;
 }
 
 }  // namespace korvel::orders

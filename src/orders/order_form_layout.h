@@ -33,6 +33,10 @@ PdfDocument newOrderPdf();
 void renderOrderGrid(PdfDocument& doc, const OrderFormHeader& header, const std::vector<PdfRow>& rows, bool hasVat,
                      double vatRate);
 
+// The whole form of one order as PDF bytes (timed as the "order_form"
+// document). Throws when the document cannot be written.
+std::string OrderFormPdf(const OrderFormHeader& header, const std::vector<OrderLineRaw>& lines);
+
 // Height of a grid row: 7 mm, or more for a description that wraps.
 double calcRowHeight(const PdfDocument& doc, const pdfLayout& layout, const PdfRow& row);
 

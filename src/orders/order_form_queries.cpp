@@ -1,6 +1,7 @@
 #include "orders/order_form_queries.h"
 
 #include "db/row_scan.h"
+#include "orders/order_scope.h"
 #include "sql/statements.h"
 
 
@@ -22,6 +23,13 @@ OrderFormHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id
   h.OfficeCode = db::ScanText(rs, row, 8);
   h.CreatedUser = db::ScanText(rs, row, 9);
   h.CustomerRep = db::ScanText(rs, row, 10);
+  return h;
+}
+
+OrderFormHeader ReadOrderFormHeaderInScope(db::ErpDb& erp, const authz::CallerMarkets& markets,
+                                           const std::string& order_id) {
+  OrderFormHeader h = getOrderHeaderFromDB(erp, order_id);
+  if (!CustomerInScope(erp, markets, h.CurrAccCode)) throw NotFound("sql: no rows in result set");
   return h;
 }
 

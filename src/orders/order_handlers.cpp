@@ -5,7 +5,7 @@
 #include "deps/app_deps.h"
 #include "http/failures.h"
 #include "orders/order_read.h"
-#include "orders/order_scope.h"
+#include "authz/piyasa_scope.h"
 
 namespace korvel::orders {
 namespace {
@@ -24,7 +24,7 @@ void GetOrderByIDHandler(const AppDeps& deps, http::Request& req, http::Response
   if (id.empty()) throw http::ErrorReply(400, "Eksik parametre: id");
   logging::outf("📦 /api/order/get/{} çağrıldı", id);
 
-  Order order = kReadFailures([&] { return ReadOrderInScope(*deps.erp, MarketScopeOf(req.ctx), id); });
+  Order order = kReadFailures([&] { return ReadOrderInScope(*deps.erp, authz::CallerMarketsOf(req.ctx), id); });
 
   json::Writer w;
   w.begin_object().key("header");

@@ -9,6 +9,7 @@
 #include "orders/order_rates.h"
 #include "orders/order_validation.h"
 #include "orders/order_write.h"
+#include "orders/order_step.h"
 
 #include <fmt/format.h>
 
@@ -23,19 +24,6 @@ const std::string kSeparator = [] {
   for (int i = 0; i < 36; ++i) s += "─";
   return s;
 }();
-
-// Runs f; a failure becomes db::DbError "prefix" + cause, except a
-// ValidationError, which stays what it is.
-template <typename F>
-auto step(std::string_view prefix, F&& f) {
-  try {
-    return f();
-  } catch (const ValidationError&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw db::DbError(fmt::format("{}{}", prefix, e.what()));
-  }
-}
 
 std::string quoted(const NullString& s) {
   std::string out;
@@ -56,14 +44,16 @@ void WriteLineResults(json::Writer& w, const std::vector<OrderLineResult>& resul
   w.end_array();
 }
 
-InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderDetail> lines,
-                          const std::optional<users::User>& user) {
+InsertedOrder InsertOrder(db::ErpDb& erp, const authz::CallerMarkets& markets, OrderHeader header,
+                          std::vector<OrderDetail> lines, const std::optional<users::User>& user) {
+  // Refused before anything is logged or looked up: the order never starts.
+  if (!CustomerInScope(erp, markets, header.CurrAccCode.value)) throw Forbidden(header.CurrAccCode.value);
   logging::out("🟦 InsertOrder() BAŞLADI -----------------------------");
   // Rates are read before the transaction opens: no lock waits on them.
   HeaderRate rate = OrderHeaderRate(erp, header);
   FillLineRates(erp, header, rate, lines);
 
-  auto tx = step("tx baslatilamadi: ", [&] { return erp.begin(); });
+  auto tx = OrderStep("tx baslatilamadi: ", [&] { return erp.begin(); });
   const WriteStamp stamp{buildV3AuditUser(user), LocalNow()};
 
   header.OrderHeaderID = NewUUID();
@@ -71,7 +61,7 @@ InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderD
 
   if (needs_new_number(header.OrderNumber)) {
     logging::out("🟨 LOCAL numara geldi → gerçek WS numarası üretilecek...");
-    std::string number = step("Gerçek sipariş numarası üretilemedi: ", [&] {
+    std::string number = OrderStep("Gerçek sipariş numarası üretilemedi: ", [&] {
       auto rs = tx->query(db::erp_statement(sql::erp::order_number_next), {});
       if (rs.empty()) throw db::DbError("no number");
       return rs.rows.front().text(0);
@@ -81,12 +71,10 @@ InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderD
   }
 
   logging::out("🟪 HEADER INSERT ÇALIŞIYOR...");
-  try {
-    tx->query(db::erp_statement(sql::erp::order_header_insert), HeaderInsertParams(header, rate.rate, stamp));
-  } catch (const std::exception& e) {
-    logging::outf("❌ HEADER INSERT ERROR: {}", e.what());
-    throw db::DbError(std::string("header insert hatasi: ") + e.what());
-  }
+  OrderStep(
+      "header insert hatasi: ",
+      [&] { tx->query(db::erp_statement(sql::erp::order_header_insert), HeaderInsertParams(header, rate.rate, stamp)); },
+      [](const std::exception& e) { logging::outf("❌ HEADER INSERT ERROR: {}", e.what()); });
   logging::outf("🟩 HEADER INSERT OK — ID: {}", header.OrderHeaderID);
 
   const auto& lineInsert = db::erp_statement(sql::erp::order_line_insert);
@@ -106,28 +94,22 @@ InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderD
     double qty = line.Qty1.valid ? line.Qty1.value : 0;
     if (qty > 0 && !key.empty() && !seen.insert(key).second)
       throw db::DbError(fmt::format("Duplicate satır (comboKey={}, ClientKey={})", key, Trimmed(line.ClientKey)));
-    if (qty > 0) {
-      try {
-        ValidateItemVariant(*tx, line);
-      } catch (const std::exception& e) {
-        logging::outf("❌ VARIANT GUARD (INSERT): {}", e.what());
-        throw;
-      }
-    }
+    if (qty > 0)
+      OrderStep("", [&] { ValidateItemVariant(*tx, line); },
+                [](const std::exception& e) { logging::outf("❌ VARIANT GUARD (INSERT): {}", e.what()); });
     logging::outf("🚨 INSERT LINE[{}] | LineID={} ClientKey={} Item={} Color={} Dim1={} Dim2={} Dim3={} Qty1={}", n,
                   lineID, Trimmed(line.ClientKey), quoted(line.ItemCode), quoted(line.ColorCode),
                   quoted(line.ItemDim1Code), quoted(line.ItemDim2Code), quoted(line.ItemDim3Code), qty);
-    try {
-      tx->query(lineInsert, LineInsertParams(line, lineID, header.OrderHeaderID, stamp));
-    } catch (const std::exception& e) {
-      logging::out("❌ INSERT LINE ERROR");
-      logging::outf("💥 FAILED LINE | LineID={} ClientKey={} Item={} Color={} Dim1={} Dim2={} Dim3={}", lineID,
-                    Trimmed(line.ClientKey), quoted(line.ItemCode), quoted(line.ColorCode), quoted(line.ItemDim1Code),
-                    quoted(line.ItemDim2Code), quoted(line.ItemDim3Code));
-      logging::outf("SQL ERROR: {}", e.what());
-      throw db::DbError(std::string("line insert hatasi: ") + e.what());
-    }
-    step("currency insert hatası: ", [&] {
+    OrderStep(
+        "line insert hatasi: ", [&] { tx->query(lineInsert, LineInsertParams(line, lineID, header.OrderHeaderID, stamp)); },
+        [&](const std::exception& e) {
+          logging::out("❌ INSERT LINE ERROR");
+          logging::outf("💥 FAILED LINE | LineID={} ClientKey={} Item={} Color={} Dim1={} Dim2={} Dim3={}", lineID,
+                        Trimmed(line.ClientKey), quoted(line.ItemCode), quoted(line.ColorCode),
+                        quoted(line.ItemDim1Code), quoted(line.ItemDim2Code), quoted(line.ItemDim3Code));
+          logging::outf("SQL ERROR: {}", e.what());
+        });
+    OrderStep("currency insert hatası: ", [&] {
       upsertLineCurrency(*tx, lineID, Trimmed(line.DocCurrencyCode), line.PriceExchangeRate.value, line.Price.value,
                          qty, line.LDisRate1.value, 0, line.VatRate.value, line, stamp.user);
     });
@@ -135,12 +117,8 @@ InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderD
   }
 
   logging::out("🟨 COMMIT EDİLİYOR...");
-  try {
-    tx->commit();
-  } catch (const std::exception& e) {
-    logging::outf("❌ COMMIT ERROR: {}", e.what());
-    throw;
-  }
+  OrderStep("", [&] { tx->commit(); },
+            [](const std::exception& e) { logging::outf("❌ COMMIT ERROR: {}", e.what()); });
   logging::out("✅ COMMIT OK — INSERT ORDER BİTTİ");
   logging::out(kSeparator);
   return out;

@@ -1,10 +1,10 @@
 #include "orders/order_list.h"
 
-#include "auth/claims.h"
 #include "authz/piyasa_scope.h"
 #include "base/json_writer.h"
 #include "db/pg.h"
 #include "db/row_scan.h"
+#include "orders/order_step.h"
 
 #include <fmt/format.h>
 #include "sql/statements.h"
@@ -19,9 +19,10 @@ enum Col : size_t {
   kPackedRatePct, kIsCreditableConfirmed, kDescription, kExchangeRateUSD,
 };
 
-db::ResultSet run_list(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg, std::string_view search,
+db::ResultSet run_list(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, std::string_view search,
                        bool close_ready) {
-  db::ErpStatement stmt = db::erp_statement(sql::erp::order_list).splice("PIYASA_FILTER", resolvePiyasaWhere(ctx, pg));
+  db::ErpStatement stmt =
+      db::erp_statement(sql::erp::order_list).splice("PIYASA_FILTER", resolvePiyasaWhere(caller, pg));
   if (!close_ready) stmt = stmt.without_clause("close_ready");
   db::Params params;
   if (search.empty()) {
@@ -34,26 +35,19 @@ db::ResultSet run_list(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPo
 
 }  // namespace
 
-std::string resolvePiyasaWhere(const http::RequestContext& ctx, db::PgPool& pg, std::string_view column) {
-  auto claims = auth::GetClaimsFromContext(ctx);
-  if (!claims) throw std::runtime_error("unauthorized: claims not found");
-  if (claims->IsAdmin()) return "1=1";
-  std::vector<std::string> codes;
-  try {
-    codes = authz::GetUserPiyasaCodes(pg, claims->ID);
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("piyasa codes load error: ") + e.what());
-  }
+std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, std::string_view column) {
+  if (caller.IsAdmin()) return "1=1";
+  auto codes = OrderStep("piyasa codes load error: ", [&] { return authz::GetUserPiyasaCodes(pg, caller.ID); });
   return authz::BuildINClause(column, codes);
 }
 
-db::ResultSet GetOrderList(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg, std::string_view search) {
-  return run_list(ctx, erp, pg, search, false);
+db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, std::string_view search) {
+  return run_list(caller, erp, pg, search, false);
 }
 
-db::ResultSet GetOrderListCloseReady(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
                                      std::string_view search) {
-  return run_list(ctx, erp, pg, search, true);
+  return run_list(caller, erp, pg, search, true);
 }
 
 OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row) {

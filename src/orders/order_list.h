@@ -1,9 +1,9 @@
 #pragma once
 // The open wholesale orders of the caller's markets: the order list with
 // its optional search, and the close-ready list (orders packed in full).
+#include "auth/claims.h"
 #include "db/erp.h"
 #include "db/result.h"
-#include "http/message.h"
 
 #include <optional>
 #include <stdexcept>
@@ -43,17 +43,17 @@ struct OrderList {
 
 // The caller's market condition for order lists on column (by default the
 // order list's own "UPPER(f2.CustomerAtt01)"): "1=1" for an administrator,
-// "1=0" without markets, else an IN list of the upper-cased codes. Throws
-// std::runtime_error "unauthorized: claims not found" without claims and
-// "piyasa codes load error: ..." when the codes cannot be read.
-std::string resolvePiyasaWhere(const http::RequestContext& ctx, db::PgPool& pg,
+// "1=0" without markets, else an IN list of the upper-cased codes (read
+// from the application database, not from the request). Throws
+// db::DbError "piyasa codes load error: ..." when the codes cannot be read.
+std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg,
                                std::string_view column = "UPPER(f2.CustomerAtt01)");
 
 // The list statements, run; the search text is used when not empty (with
 // "%" around it, so "%" and "_" inside it act as wildcards). Throw on a
 // failed market look-up or statement.
-db::ResultSet GetOrderList(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg, std::string_view search);
-db::ResultSet GetOrderListCloseReady(const http::RequestContext& ctx, db::ErpDb& erp, db::PgPool& pg,
+db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, std::string_view search);
+db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
                                      std::string_view search);
 
 // One row of either statement. Throws db::DbError for a row that cannot be

@@ -1,18 +1,14 @@
 #include "orders/order_list_excel.h"
 
-#include "base/log.h"
 #include "base/metrics.h"
 #include "db/row_scan.h"
 #include "render/xlsx_memory.h"
-#include "http/reply.h"
 #include "orders/order_list.h"
 
-#include <fmt/chrono.h>
 #include <fmt/format.h>
 #include <xlsxwriter.h>
 
 #include <array>
-#include <ctime>
 #include <stdexcept>
 #include "sql/statements.h"
 
@@ -24,8 +20,6 @@ constexpr std::array<const char*, 14> kTitles = {
     "Sipariş No", "Tarih", "Cari Kod", "Cari Adı", "Temsilci", "Piyasa", "PB", "Tutar", "Tutar (USD)",
     "Paketlenen Tutar", "Paketlenen (USD)", "Paketlenme (%)", "USD Kur", "Açıklama",
 };
-
-constexpr std::string_view kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
 
 void check(lxw_error err) {
   if (err != LXW_NO_ERROR) throw std::runtime_error(lxw_strerror(err));
@@ -45,13 +39,6 @@ class Sheet {
  private:
   lxw_worksheet* ws_;
 };
-
-std::string local_stamp() {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  return fmt::format("{:%Y%m%d_%H%M%S}", local);
-}
 
 }  // namespace
 
@@ -87,6 +74,13 @@ OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& 
   o.ExchangeRateUSD = row.opt_f64(14);
   orders::ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;
+}
+
+std::vector<OrderListExcelRow> ReadOrderListExcelRows(const db::ResultSet& rs) {
+  std::vector<OrderListExcelRow> rows;
+  rows.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) rows.push_back(ReadOrderListExcelRow(rs, row));
+  return rows;
 }
 
 std::string OrderListWorkbook(const std::vector<OrderListExcelRow>& rows) {
@@ -125,54 +119,12 @@ std::string OrderListWorkbook(const std::vector<OrderListExcelRow>& rows) {
       ++r;
     }
   } catch (...) {
+    // The library's workbook and its temporary file are freed either way.
     workbook_close(wb);
     throw;
   }
   check(workbook_close(wb));
   return file.contents();
-}
-
-void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
-  res.headers.set("Cache-Control", "no-store");
-  std::string search = req.query("search");
-  std::string curr_acc_code = req.query("CurrAccCode");
-  std::string order_date = req.query("OrderDate");
-
-  db::ResultSet rs;
-  try {
-    std::string scope = orders::resolvePiyasaWhere(req.ctx, *deps.pg, "UPPER(f.CustomerAtt01)");
-    rs = GetOrderListExcel(*deps.erp, scope, search, curr_acc_code, order_date);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, e.what());
-  }
-
-  std::vector<OrderListExcelRow> rows;
-  rows.reserve(rs.rows.size());
-  bool without_usd_rate = false;
-  try {
-    for (const auto& row : rs.rows) {
-      rows.push_back(ReadOrderListExcelRow(rs, row));
-      if (!rows.back().ExchangeRateUSD) without_usd_rate = true;
-    }
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, std::string("Scan error: ") + e.what());
-  }
-  rs = {};  // the rows are copied; the result set need not outlive them
-  if (without_usd_rate)
-    logging::logf("⚠️ USD kuru bulunamadı: USD tutarları boş bırakıldı | route=/api/orders/export | rows={}",
-                  rows.size());
-
-  std::string workbook;
-  try {
-    workbook = OrderListWorkbook(rows);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, e.what());
-  }
-  res.headers.set("Content-Type", std::string(kXlsxType));
-  res.headers.set("Content-Disposition", fmt::format("attachment; filename=\"siparis_listesi_{}.xlsx\"", local_stamp()));
-  res.headers.set("Content-Length", std::to_string(workbook.size()));
-  res.status = 200;
-  res.body = std::move(workbook);
 }
 
 }  // namespace korvel::orders

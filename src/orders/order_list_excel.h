@@ -1,9 +1,8 @@
 #pragma once
-// GET /api/orders/export: the open wholesale orders of the caller's markets
-// as an XLSX workbook for download.
+// The open wholesale orders of the caller's markets as an XLSX workbook
+// (GET /api/orders/export).
 #include "db/erp.h"
 #include "db/result.h"
-#include "deps/app_deps.h"
 
 #include <optional>
 #include <string>
@@ -41,11 +40,12 @@ db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, s
 
 // One row; throws db::DbError for a row that cannot be read.
 OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row);
+// Every row; the first that cannot be read fails the whole export, since a
+// workbook that silently lacks an order would be taken as complete.
+std::vector<OrderListExcelRow> ReadOrderListExcelRows(const db::ResultSet& rs);
 
 // The workbook: sheet "Orders", the title row, then one row per order.
 // Throws std::runtime_error with the writer's message when it fails.
 std::string OrderListWorkbook(const std::vector<OrderListExcelRow>& rows);
-
-void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::orders

@@ -5,14 +5,37 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/utf8.h"
-#include "http/reply.h"
+#include "http/failures.h"
 #include "orders/order_bulk_close.h"
 #include "orders/order_list.h"
+#include "orders/order_list_excel.h"
 
-#include <boost/json.hpp>
+#include <fmt/chrono.h>
+
+#include <algorithm>
+#include <ctime>
 
 namespace korvel::orders {
 namespace {
+
+const http::FailureTable kListFailures{{http::Caught::any, 500, "Veritabanı hatası", "❌ SQL sorgu hatası: {}"}};
+const http::FailureTable kCloseReadyFailures{
+    {http::Caught::any, 500, "Veritabanı hatası", "❌ close-ready list query error: {}"}};
+const http::FailureTable kBulkCloseDecodeFailures{{http::Caught::any, 400, "Geçersiz JSON"}};
+const http::FailureTable kBulkCloseFailures{
+    {http::Caught::any, 500, "Toplu kapatma sırasında hata oluştu", "❌ bulk close failed: {}"}};
+const http::FailureTable kExportFailures{{http::Caught::any, 500, "{}"}};
+const http::FailureTable kExportScanFailures{{http::Caught::any, 500, "Scan error: {}"}};
+
+constexpr std::string_view kXlsxType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// The caller the lists are scoped to. A request without claims fails like a
+// failed market look-up, inside the step's table, as it always has.
+const auth::Claims& CallerOf(const http::Request& req) {
+  auto claims = auth::GetClaimsFromContext(req.ctx);
+  if (!claims) throw std::runtime_error("unauthorized: claims not found");
+  return *claims;
+}
 
 struct ReadRows {
   std::vector<OrderList> rows;
@@ -37,9 +60,9 @@ ReadRows read_rows(const db::ResultSet& rs, LogSkip&& log_skip) {
 }
 
 // Once per request, however many rows lack the rate.
-void warn_without_usd_rate(const ReadRows& r, std::string_view route) {
-  if (r.without_usd_rate)
-    logging::logf("⚠️ USD kuru bulunamadı: USD tutarları boş bırakıldı | route={} | rows={}", route, r.rows.size());
+void warn_without_usd_rate(bool without_usd_rate, std::string_view route, size_t rows) {
+  if (without_usd_rate)
+    logging::logf("⚠️ USD kuru bulunamadı: USD tutarları boş bırakıldı | route={} | rows={}", route, rows);
 }
 
 // %q of the log lines: the text in double quotes with escapes.
@@ -47,6 +70,13 @@ std::string quoted(std::string_view s) {
   std::string out;
   json::append_quoted(out, s);
   return out;
+}
+
+std::string local_stamp() {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return fmt::format("{:%Y%m%d_%H%M%S}", local);
 }
 
 }  // namespace
@@ -58,18 +88,12 @@ void OrderListRoute(const AppDeps& deps, http::Request& req, http::Response& res
   logging::logf("📥 /api/orders/list search raw={} trimmed={} lenRaw={} lenTrim={}", quoted(raw), quoted(search),
                 raw.size(), search.size());
 
-  db::ResultSet rs;
-  try {
-    rs = GetOrderList(req.ctx, *deps.erp, *deps.pg, search);
-  } catch (const std::exception& e) {
-    logging::logf("❌ SQL sorgu hatası: {}", e.what());
-    return http::write_error(res, 500, "Veritabanı hatası");
-  }
+  db::ResultSet rs = kListFailures([&] { return GetOrderList(CallerOf(req), *deps.erp, *deps.pg, search); });
   auto read = read_rows(rs, [](const db::Row& row, const std::exception& e) {
     logging::logf("⚠️ SCAN HATASI | OrderHeaderID={} | err={}", row.text(0), e.what());
   });
   rs = {};  // the orders are copied: a long list need not be held twice while its answer is written
-  warn_without_usd_rate(read, "/api/orders/list");
+  warn_without_usd_rate(read.without_usd_rate, "/api/orders/list", read.rows.size());
 
   auto claims = auth::GetClaimsFromContext(req.ctx);
   logging::logf("✅ Order list DONE | user={} | search={} | resultCount={}", claims ? claims->ID : 0, quoted(search),
@@ -81,45 +105,54 @@ void OrderCloseReadyListRoute(const AppDeps& deps, http::Request& req, http::Res
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
   std::string search(text::trim_space(req.query("search")));
 
-  db::ResultSet rs;
-  try {
-    rs = GetOrderListCloseReady(req.ctx, *deps.erp, *deps.pg, search);
-  } catch (const std::exception& e) {
-    logging::logf("❌ close-ready list query error: {}", e.what());
-    return http::write_error(res, 500, "Veritabanı hatası");
-  }
+  db::ResultSet rs =
+      kCloseReadyFailures([&] { return GetOrderListCloseReady(CallerOf(req), *deps.erp, *deps.pg, search); });
   auto read = read_rows(rs, [](const db::Row&, const std::exception& e) {
     logging::logf("⚠️ close-ready scan error: {}", e.what());
   });
   rs = {};
-  warn_without_usd_rate(read, "/api/orders/close-ready");
+  warn_without_usd_rate(read.without_usd_rate, "/api/orders/close-ready", read.rows.size());
   http::write_json(res, 200, OrderListJson(read.rows));
 }
 
 void OrderBulkCloseRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
   std::vector<std::string> numbers;
-  try {
-    json::read(json::decode_object(req.body), "order_numbers", numbers);
-  } catch (const std::exception&) {
-    return http::write_error(res, 400, "Geçersiz JSON");
-  }
-  if (numbers.empty()) return http::write_error(res, 400, "order_numbers zorunludur");
+  kBulkCloseDecodeFailures([&] { json::read(json::decode_object(req.body), "order_numbers", numbers); });
+  if (numbers.empty()) throw http::ErrorReply(400, "order_numbers zorunludur");
 
   auto claims = auth::GetClaimsFromContext(req.ctx);
   std::string updatedBy(claims ? text::trim_space(claims->Username) : std::string_view{});
   if (updatedBy.empty()) updatedBy = "SYSTEM";
 
-  int64_t affected = 0;
-  try {
-    affected = BulkCloseOrders(req.ctx, *deps.erp, *deps.pg, numbers, updatedBy);
-  } catch (const std::exception& e) {
-    logging::logf("❌ bulk close failed: {}", e.what());
-    return http::write_error(res, 500, "Toplu kapatma sırasında hata oluştu");
-  }
+  int64_t affected =
+      kBulkCloseFailures([&] { return BulkCloseOrders(CallerOf(req), *deps.erp, *deps.pg, numbers, updatedBy); });
   json::Writer w;
   w.begin_object().key("affected").integer(affected).key("success").boolean(true).end_object();
   http::write_json(res, 200, std::move(w).finish());
+}
+
+void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
+  res.headers.set("Cache-Control", "no-store");
+  std::string search = req.query("search");
+  std::string curr_acc_code = req.query("CurrAccCode");
+  std::string order_date = req.query("OrderDate");
+
+  db::ResultSet rs = kExportFailures([&] {
+    std::string scope = resolvePiyasaWhere(CallerOf(req), *deps.pg, "UPPER(f.CustomerAtt01)");
+    return GetOrderListExcel(*deps.erp, scope, search, curr_acc_code, order_date);
+  });
+  auto rows = kExportScanFailures([&] { return ReadOrderListExcelRows(rs); });
+  rs = {};  // the rows are copied; the result set need not outlive them
+  bool without_usd_rate = std::any_of(rows.begin(), rows.end(), [](const auto& o) { return !o.ExchangeRateUSD; });
+  warn_without_usd_rate(without_usd_rate, "/api/orders/export", rows.size());
+
+  std::string workbook = kExportFailures([&] { return OrderListWorkbook(rows); });
+  res.headers.set("Content-Type", std::string(kXlsxType));
+  res.headers.set("Content-Disposition", fmt::format("attachment; filename=\"siparis_listesi_{}.xlsx\"", local_stamp()));
+  res.headers.set("Content-Length", std::to_string(workbook.size()));
+  res.status = 200;
+  res.body = std::move(workbook);
 }
 
 }  // namespace korvel::orders

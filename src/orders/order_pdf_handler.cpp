@@ -1,55 +1,30 @@
 #include "orders/order_pdf_handler.h"
 
-#include "base/log.h"
-#include "base/metrics.h"
+#include "authz/piyasa_scope.h"
+#include "http/content_disposition.h"
+#include "http/failures.h"
 #include "orders/order_form_layout.h"
 #include "orders/order_form_queries.h"
-#include "http/content_disposition.h"
-#include "http/reply.h"
-#include "orders/order_scope.h"
 
 namespace korvel::orders {
-using render::ReleaseFreedMemory;
-using render::PdfDocument;
+namespace {
+
+// Each step answers with its own text; the first two log their cause.
+const http::FailureTable kHeaderFailures{{http::Caught::any, 500, "header not found", "header error: {}"}};
+const http::FailureTable kLinesFailures{{http::Caught::any, 500, "lines not found", "lines error: {}"}};
+const http::FailureTable kRenderFailures{{http::Caught::any, 500, "pdf output error: {}"}};
+
+}  // namespace
 
 void OrderPDFHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   std::string id = req.var("id");
-  if (id.empty()) return http::write_error(res, 400, "missing order id");
-  if (!deps.erp) return http::write_error(res, 500, "db not initialized");
+  if (id.empty()) throw http::ErrorReply(400, "missing order id");
+  if (!deps.erp) throw http::ErrorReply(500, "db not initialized");
 
-  OrderFormHeader header;
-  try {
-    // An order of a customer outside the caller's markets answers exactly
-    // like an order that does not exist.
-    header = getOrderHeaderFromDB(*deps.erp, id);
-    if (!orders::CustomerInScope(*deps.erp, orders::MarketScopeOf(req.ctx), header.CurrAccCode))
-      throw db::DbError("sql: no rows in result set");
-  } catch (const std::exception& e) {
-    logging::logf("header error: {}", e.what());
-    return http::write_error(res, 500, "header not found");
-  }
-
-  std::vector<OrderLineRaw> lines;
-  try {
-    lines = getOrderLinesFromDB(*deps.erp, id);
-  } catch (const std::exception& e) {
-    logging::logf("lines error: {}", e.what());
-    return http::write_error(res, 500, "lines not found");
-  }
-
-  VatChoice vat = firstPositiveVatRate(lines);
-  std::string pdf;
-  try {
-    {
-      metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "order_form"}});
-      PdfDocument doc = newOrderPdf();
-      renderOrderGrid(doc, header, normalizeOrderLinesForPdf(lines), vat.hasVat, vat.vatRate);
-      pdf = doc.output();
-    }
-    ReleaseFreedMemory();
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, std::string("pdf output error: ") + e.what());
-  }
+  auto header =
+      kHeaderFailures([&] { return ReadOrderFormHeaderInScope(*deps.erp, authz::CallerMarketsOf(req.ctx), id); });
+  auto lines = kLinesFailures([&] { return getOrderLinesFromDB(*deps.erp, id); });
+  std::string pdf = kRenderFailures([&] { return OrderFormPdf(header, lines); });
 
   res.status = 200;
   res.headers.set("Content-Type", "application/pdf");

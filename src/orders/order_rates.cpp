@@ -10,6 +10,9 @@
 namespace korvel::orders {
 namespace {
 
+// The day's rate, or none. A failed look-up counts as no rate: the write
+// goes on with 1 and FillLineRates logs it, rather than refusing an order
+// over a rate the request may not even need.
 std::optional<double> day_rate(db::ErpDb& erp, const std::string& code) {
   try {
     double r = rates::GetTodayCurrencyV3(erp, code).Rate;

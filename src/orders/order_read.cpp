@@ -1,6 +1,9 @@
 #include "orders/order_read.h"
 
 #include "base/log.h"
+#include "orders/order_step.h"
+
+#include <optional>
 
 #include <type_traits>
 #include "sql/statements.h"
@@ -73,44 +76,33 @@ Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
   logging::logf("[GetOrderByID] begin id={}", id);
   db::Params params{db::Param::str(id)};
 
-  Order order;
-  try {
-    auto rs = erp.query(db::erp_statement(sql::erp::order_header), params);
-    if (rs.empty()) {
-      logging::logf("[GetOrderByID] not found: {}", id);
-      throw OrderNotFound(id);
-    }
-    // Several account description rows may match; the first one counts.
-    order.header = ReadOrderHeaderRow(rs.rows.front());
-  } catch (const OrderNotFound&) {
-    throw;
-  } catch (const std::exception& e) {
-    logging::logf("[GetOrderByID] header error: {}", e.what());
-    throw;
+  auto header = OrderStep(
+      "",
+      [&]() -> std::optional<OrderHeader> {
+        auto rs = erp.query(db::erp_statement(sql::erp::order_header), params);
+        if (rs.empty()) return std::nullopt;
+        // Several account description rows may match; the first one counts.
+        return ReadOrderHeaderRow(rs.rows.front());
+      },
+      [](const std::exception& e) { logging::logf("[GetOrderByID] header error: {}", e.what()); });
+  if (!header) {
+    logging::logf("[GetOrderByID] not found: {}", id);
+    throw OrderNotFound(id);
   }
 
-  db::ResultSet lines;
-  try {
-    lines = erp.query(db::erp_statement(sql::erp::order_lines), params);
-  } catch (const std::exception& e) {
-    logging::logf("[GetOrderByID] lines error: {}", e.what());
-    throw OrderLinesError(e.what(), std::move(order.header));
-  }
+  Order order{std::move(*header), {}};
+  db::ResultSet lines = OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); },
+                                  [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); });
   order.lines.reserve(lines.rows.size());
-  for (const auto& row : lines.rows) {
-    try {
-      order.lines.push_back(ReadOrderLineRow(row));
-    } catch (const std::exception& e) {
-      throw OrderLinesError(std::string("line scan error: ") + e.what(), std::move(order.header));
-    }
-  }
+  for (const auto& row : lines.rows)
+    order.lines.push_back(OrderStep("line scan error: ", [&] { return ReadOrderLineRow(row); }));
   logging::logf("[GetOrderByID] lines loaded count={}", order.lines.size());
   return order;
 }
 
-Order ReadOrderInScope(db::ErpDb& erp, const MarketScope& scope, std::string_view id) {
+Order ReadOrderInScope(db::ErpDb& erp, const authz::CallerMarkets& markets, std::string_view id) {
   Order order = GetOrderByID(erp, id);
-  if (!CustomerInScope(erp, scope, order.header.CurrAccCode.value)) throw OrderNotFound(id);
+  if (!CustomerInScope(erp, markets, order.header.CurrAccCode.value)) throw OrderNotFound(id);
   return order;
 }
 

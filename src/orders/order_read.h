@@ -17,13 +17,6 @@ struct OrderNotFound : NotFound {
   explicit OrderNotFound(std::string_view id) : NotFound(std::string(id)) {}
 };
 
-// The header was read but its lines were not; the header travels with the
-// error so a caller may still use it.
-struct OrderLinesError : db::DbError {
-  OrderLinesError(const std::string& message, OrderHeader h) : db::DbError(message), header(std::move(h)) {}
-  OrderHeader header;
-};
-
 struct Order {
   OrderHeader header;
   std::vector<OrderDetail> lines;  // empty for an order without lines, in SortOrder order
@@ -31,7 +24,8 @@ struct Order {
 
 // The order with the header identifier id (sent to the database unchanged:
 // a text that is no identifier fails there as a database error). Throws
-// OrderNotFound, OrderLinesError, or db::DbError for the header query.
+// OrderNotFound, or db::DbError when a query fails or a row cannot be read
+// ("line scan error: ..." for a line).
 Order GetOrderByID(db::ErpDb& erp, std::string_view id);
 
 // One row of each query read into its record (exposed for tests).
@@ -40,7 +34,7 @@ OrderDetail ReadOrderLineRow(const db::Row& row);
 
 // The order as the caller may see it: one of a customer outside the
 // caller's markets is OrderNotFound too.
-Order ReadOrderInScope(db::ErpDb& erp, const MarketScope& scope, std::string_view id);
+Order ReadOrderInScope(db::ErpDb& erp, const authz::CallerMarkets& markets, std::string_view id);
 
 // Whether an order header has the identifier (not limited by market).
 bool OrderExists(db::ErpDb& erp, std::string_view id);

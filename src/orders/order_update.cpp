@@ -10,6 +10,7 @@
 #include "orders/order_read.h"
 #include "orders/order_validation.h"
 #include "orders/order_write.h"
+#include "orders/order_step.h"
 
 #include <fmt/format.h>
 
@@ -46,12 +47,9 @@ struct StoredLines {
 };
 
 StoredLines read_stored_lines(db::ErpTx& tx, const std::string& headerID) {
-  db::ResultSet rs;
-  try {
-    rs = tx.query(db::erp_statement(sql::erp::order_lines_stored), {db::Param::str(headerID)});
-  } catch (const std::exception& e) {
-    throw db::DbError(std::string("mevcut satirlar okunamadi: ") + e.what());
-  }
+  db::ResultSet rs = OrderStep("mevcut satirlar okunamadi: ", [&] {
+    return tx.query(db::erp_statement(sql::erp::order_lines_stored), {db::Param::str(headerID)});
+  });
   StoredLines s;
   for (const auto& row : rs.rows) {
     StoredLine l{row.text(0), "", row.text(2), row.text(3), row.text(4), row.text(5)};
@@ -74,12 +72,10 @@ StoredLines read_stored_lines(db::ErpTx& tx, const std::string& headerID) {
 }
 
 bool is_invoiced(db::ErpTx& tx, const std::string& lineID) {
-  try {
+  return OrderStep("invoice line kontrol query hatasi: ", [&] {
     auto rs = tx.query(db::erp_statement(sql::erp::order_line_invoiced), {db::Param::str(lineID)});
     return !rs.empty() && rs.rows.front().int64(0) == 1;
-  } catch (const std::exception& e) {
-    throw db::DbError(std::string("invoice line kontrol query hatasi: ") + e.what());
-  }
+  });
 }
 
 // Deletes an open line of the order with its currency rows.
@@ -100,8 +96,8 @@ ValidationError line_refusal(std::string code, std::string message, const OrderD
 
 }  // namespace
 
-std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& header, std::vector<OrderDetail> lines,
-                                         const std::optional<users::User>& user, const MarketScope& scope) {
+std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const authz::CallerMarkets& markets, const OrderHeader& header,
+                                         std::vector<OrderDetail> lines, const std::optional<users::User>& user) {
   logging::out(kSeparator);
   logging::out("🔍 [DEBUG] UpdateOrder çağrıldı");
   logging::outf("🔍 HeaderID: {}", header.OrderHeaderID);
@@ -121,18 +117,13 @@ std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& head
   HeaderRate rate = OrderHeaderRate(erp, h);
   FillLineRates(erp, h, rate, lines);
 
-  std::unique_ptr<db::ErpTx> tx;
-  try {
-    tx = erp.begin();
-  } catch (const std::exception& e) {
-    throw db::DbError(std::string("tx baslatilamadi: ") + e.what());
-  }
+  auto tx = OrderStep("tx baslatilamadi: ", [&] { return erp.begin(); });
   const WriteStamp stamp{buildV3AuditUser(user), LocalNow()};
 
   // The header lock comes first: a concurrent update of the same order
   // waits here and then reads the lines this one leaves behind.
   auto locked = tx->query(db::erp_statement(sql::erp::order_header_lock), {db::Param::str(headerID)});
-  if (locked.empty() || !CustomerInScope(*tx, scope, locked.rows.front().text(1))) throw OrderNotFound(header.OrderHeaderID);
+  if (locked.empty() || !CustomerInScope(*tx, markets, locked.rows.front().text(1))) throw OrderNotFound(header.OrderHeaderID);
 
   StoredLines stored = read_stored_lines(*tx, headerID);
 

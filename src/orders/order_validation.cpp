@@ -3,6 +3,7 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "orders/order_keys.h"
+#include "orders/order_step.h"
 
 #include <fmt/format.h>
 #include "sql/statements.h"
@@ -49,12 +50,8 @@ void ValidateItemVariant(db::ErpTx& tx, const OrderDetail& line) {
   VariantParts parts = NormalizeVariantParts(line);
   if (parts.item.empty()) throw db::DbError(fmt::format("ItemCode boş olamaz (ClientKey={})", Trimmed(line.ClientKey)));
 
-  db::ResultSet rs;
-  try {
-    rs = tx.query(db::erp_statement(sql::erp::variant_exists), variant_params(parts));
-  } catch (const std::exception& e) {
-    throw db::DbError(std::string("ItemVariant kontrol query hatası: ") + e.what());
-  }
+  auto rs = OrderStep("ItemVariant kontrol query hatası: ",
+                      [&] { return tx.query(db::erp_statement(sql::erp::variant_exists), variant_params(parts)); });
   if (exists(rs)) return;
   ValidationError err("INVALID_ITEM_VARIANT", "Tanımsız ürün kombinasyonu");
   err.ClientKey = Trimmed(line.ClientKey);
@@ -77,12 +74,8 @@ std::vector<InvalidVariant> ValidateOrderVariants(db::ErpDb& erp, const std::vec
     if (parts.item.empty()) {
       reason = "ItemCode boş";
     } else {
-      db::ResultSet rs;
-      try {
-        rs = erp.query(stmt, variant_params(parts));
-      } catch (const std::exception& e) {
-        throw db::DbError(fmt::format("validate query hatası (i={}): {}", i, e.what()));
-      }
+      auto rs = OrderStep(fmt::format("validate query hatası (i={}): ", i),
+                          [&] { return erp.query(stmt, variant_params(parts)); });
       if (!exists(rs)) reason = "prItemVariant\u2019ta yok";
     }
     if (reason.empty()) continue;

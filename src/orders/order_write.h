@@ -2,6 +2,7 @@
 // The order writers: creation of a whole order and update of a stored one,
 // each in one ERP transaction that any failure rolls back completely.
 #include "base/json_writer.h"
+#include "base/errors.h"
 #include "db/erp.h"
 #include "orders/order_records.h"
 #include "orders/order_scope.h"
@@ -27,20 +28,22 @@ struct InsertedOrder {
 
 // Stores header and lines as a new order under a new identifier. A missing,
 // blank or "LOCAL-" order number is replaced by the next ERP number. Throws
-// ValidationError for a line whose variant does not exist, db::DbError
-// (with the step in its message) for any other failure; nothing is stored
-// then.
-InsertedOrder InsertOrder(db::ErpDb& erp, OrderHeader header, std::vector<OrderDetail> lines,
-                          const std::optional<users::User>& user);
+// Forbidden (its message the customer code) when the order's customer is
+// outside the caller's markets, ValidationError for a line whose variant
+// does not exist, db::DbError (with the step in its message) for any other
+// failure; nothing is stored then.
+InsertedOrder InsertOrder(db::ErpDb& erp, const authz::CallerMarkets& markets, OrderHeader header,
+                          std::vector<OrderDetail> lines, const std::optional<users::User>& user);
 
 // Applies the full list of lines to the stored order header.OrderHeaderID:
 // updates matching lines, inserts new ones, deletes removed ones; closed
 // lines are never touched and invoiced lines never deleted. Throws
-// OrderNotFound when no such order exists within scope, ValidationError for
+// OrderNotFound (its message the id as sent) when no such order exists
+// within the caller's markets, ValidationError for
 // a refused line (unknown variant, invoiced line to delete, a line id of
 // another order), db::DbError otherwise; nothing is changed then.
-std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const OrderHeader& header, std::vector<OrderDetail> lines,
-                                         const std::optional<users::User>& user, const MarketScope& scope);
+std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const authz::CallerMarkets& markets, const OrderHeader& header,
+                                         std::vector<OrderDetail> lines, const std::optional<users::User>& user);
 
 // {"clientKey": ..., "orderLineID": ...} objects of a result list.
 void WriteLineResults(json::Writer& w, const std::vector<OrderLineResult>& results);

@@ -1,12 +1,11 @@
 // POST /api/order/validate, /api/order/create and /api/order/update.
 #include "auth/claims.h"
+#include "authz/piyasa_scope.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
-#include "base/log.h"
-#include "http/reply.h"
+#include "http/failures.h"
 #include "orders/order_handlers.h"
 #include "orders/order_read.h"
-#include "orders/order_scope.h"
 #include "orders/order_validation.h"
 #include "orders/order_write.h"
 #include "users/user_from_claims.h"
@@ -31,53 +30,67 @@ OrderRequest decode_order(std::string_view body) {
   return out;
 }
 
-void write_validation_error(http::Response& res, const ValidationError& e) {
-  http::write_json(res, 400, ValidationErrorJson(e), "application/json");
+const std::string kUpdateFailedBody = [] {
+  json::Writer w;
+  w.begin_object()
+      .key("code").string("ORDER_UPDATE_FAILED")
+      .key("message").string("Sipariş kaydedilirken beklenmeyen bir hata oluştu.")
+      .end_object();
+  return std::move(w).finish();
+}();
+
+const http::FailureTable kValidateDecodeFailures{{http::Caught::any, 400, "JSON parse hatası: {}"}};
+const http::FailureTable kValidateFailures{{http::Caught::any, 500, "Validate error: {}"}};
+const http::FailureTable kWriteDecodeFailures{{http::Caught::any, 400, "Geçersiz JSON"}};
+const http::FailureTable kCreateFailures{
+    {http::Caught::forbidden, 403, "Bu müşteri için sipariş yetkiniz yok: {}"},
+    {http::Caught::any, 500, "{}"},
+};
+const http::FailureTable kUpdateFailures{
+    {http::Caught::not_found, 404, "Sipariş bulunamadı: {}"},
+    {http::Caught::any, 500, kUpdateFailedBody, "[ORDER_UPDATE] {}", http::LogTo::err, "application/json"},
+};
+
+// Runs a write; a refused line is answered with its structured JSON refusal
+// (status 400), which the clients show next to the line. Every other
+// failure passes on to the route's table.
+template <typename Fn>
+auto RefusingLines(Fn&& fn) {
+  try {
+    return fn();
+  } catch (const ValidationError& e) {
+    throw http::ErrorReply::json(400, ValidationErrorJson(e), "application/json");
+  }
+}
+
+// The caller's user record; the write stamps it into the order.
+std::optional<users::User> WritingUser(const http::Request& req, std::string_view unknown_user) {
+  auto claims = auth::GetClaimsFromContext(req.ctx);
+  if (!claims) throw http::ErrorReply(401, "unauthorized");
+  auto user = users::UserFromClaims(claims.get());
+  if (!user) throw http::ErrorReply(401, std::string(unknown_user));
+  return user;
 }
 
 }  // namespace
 
 void ValidateOrderHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  OrderRequest order;
-  try {
-    order = decode_order(req.body);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 400, std::string("JSON parse hatası: ") + e.what());
-  }
-  std::vector<InvalidVariant> invalid;
-  try {
-    invalid = ValidateOrderVariants(*deps.erp, order.lines);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, std::string("Validate error: ") + e.what());
-  }
+  OrderRequest order = kValidateDecodeFailures([&] { return decode_order(req.body); });
+  auto invalid = kValidateFailures([&] { return ValidateOrderVariants(*deps.erp, order.lines); });
   http::write_json(res, 200, ValidationAnswerJson(invalid));
 }
 
 void CreateOrderHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
-  auto claims = auth::GetClaimsFromContext(req.ctx);
-  if (!claims) return http::write_error(res, 401, "unauthorized");
-  auto user = users::UserFromClaims(claims.get());
-  if (!user) return http::write_error(res, 401, "Yetkisiz");
+  auto user = WritingUser(req, "Yetkisiz");
+  OrderRequest order = kWriteDecodeFailures([&] { return decode_order(req.body); });
 
-  OrderRequest order;
-  try {
-    order = decode_order(req.body);
-  } catch (const std::exception&) {
-    return http::write_error(res, 400, "Geçersiz JSON");
-  }
-
-  InsertedOrder created;
-  try {
-    std::string customer = order.header.CurrAccCode.value;
-    if (!CustomerInScope(*deps.erp, MarketScopeOf(req.ctx), customer))
-      return http::write_error(res, 403, "Bu müşteri için sipariş yetkiniz yok: " + customer);
-    created = InsertOrder(*deps.erp, std::move(order.header), std::move(order.lines), user);
-  } catch (const ValidationError& e) {
-    return write_validation_error(res, e);
-  } catch (const std::exception& e) {
-    return http::write_error(res, 500, e.what());
-  }
+  InsertedOrder created = kCreateFailures([&] {
+    return RefusingLines([&] {
+      return InsertOrder(*deps.erp, authz::CallerMarketsOf(req.ctx), std::move(order.header), std::move(order.lines),
+                         user);
+    });
+  });
 
   json::Writer w;
   w.begin_object().key("lineResults");
@@ -89,34 +102,14 @@ void CreateOrderHandler(const AppDeps& deps, http::Request& req, http::Response&
 }
 
 void UpdateOrderHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  auto claims = auth::GetClaimsFromContext(req.ctx);
-  if (!claims) return http::write_error(res, 401, "unauthorized");
-  auto user = users::UserFromClaims(claims.get());
-  if (!user) return http::write_error(res, 401, "Kullanıcı doğrulanamadı");
+  auto user = WritingUser(req, "Kullanıcı doğrulanamadı");
+  OrderRequest order = kWriteDecodeFailures([&] { return decode_order(req.body); });
 
-  OrderRequest order;
-  try {
-    order = decode_order(req.body);
-  } catch (const std::exception&) {
-    return http::write_error(res, 400, "Geçersiz JSON");
-  }
-
-  std::vector<OrderLineResult> results;
-  try {
-    results = UpdateOrder(*deps.erp, order.header, std::move(order.lines), user, MarketScopeOf(req.ctx));
-  } catch (const ValidationError& e) {
-    return write_validation_error(res, e);
-  } catch (const OrderNotFound&) {
-    return http::write_error(res, 404, "Sipariş bulunamadı: " + order.header.OrderHeaderID);
-  } catch (const std::exception& e) {
-    logging::LogError("ORDER_UPDATE", e.what());
-    json::Writer w;
-    w.begin_object()
-        .key("code").string("ORDER_UPDATE_FAILED")
-        .key("message").string("Sipariş kaydedilirken beklenmeyen bir hata oluştu.")
-        .end_object();
-    return http::write_json(res, 500, std::move(w).finish(), "application/json");
-  }
+  auto results = kUpdateFailures([&] {
+    return RefusingLines([&] {
+      return UpdateOrder(*deps.erp, authz::CallerMarketsOf(req.ctx), order.header, std::move(order.lines), user);
+    });
+  });
 
   json::Writer w;
   w.begin_object().key("lines");

@@ -1,4 +1,5 @@
 #include "catalog/order_inventory.h"
+#include "catalog/product_handlers.h"
 
 #include "base/json_reader.h"
 #include "support/test_env.h"
@@ -62,7 +63,7 @@ struct Answer {
 Answer call(const AppDeps& deps, const std::string& target) {
   auto req = http::make_request("GET", target);
   http::Response res;
-  GetOrderInventoryHandler(deps, req, res);
+  testing::handle(GetOrderInventoryHandler, deps, req, res);
   return {res.effective_status(), res.body};
 }
 

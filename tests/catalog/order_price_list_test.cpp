@@ -1,4 +1,5 @@
 #include "catalog/order_price_list.h"
+#include "catalog/product_handlers.h"
 
 #include "app/route_table.h"
 #include "base/json_reader.h"
@@ -47,6 +48,25 @@ TEST(OrderPriceList, NewestPositivePriceOfGroupOneWins) {
   }
 }
 
+// The price, or the status and text the price routes answer its failure with.
+struct Outcome {
+  int status = 200;
+  std::string error;
+  OrderPriceListB2B price;
+};
+template <typename Fn>
+Outcome outcome_of(Fn&& fn) {
+  try {
+    return {200, "", fn()};
+  } catch (const InvalidInput& e) {
+    return {400, e.what(), {}};
+  } catch (const NotFound& e) {
+    return {404, e.what(), {}};
+  } catch (const Busy& e) {
+    return {503, e.what(), {}};
+  }
+}
+
 // The conversion rules with rates the test chooses (nullopt: no rate).
 TEST(OrderPriceList, ConversionRulesAndTheirFailures) {
   KORVEL_REQUIRE_APP_DB();
@@ -82,7 +102,7 @@ TEST(OrderPriceList, ConversionRulesAndTheirFailures) {
       if (!r) throw db::DbError("kur bilgisi alınamadı: sql: no rows in result set");
       return *r;
     };
-    auto a = PriceInCurrency(c.model, c.cur, price, rate);
+    auto a = outcome_of([&] { return PriceInCurrency(c.model, c.cur, price, rate); });
     std::string label = c.model + " " + c.cur;
     EXPECT_EQ(a.status, c.status) << label;
     EXPECT_EQ(a.error, c.error) << label;
@@ -105,7 +125,7 @@ struct Answer {
 Answer call(const AppDeps& deps, const std::string& target) {
   auto req = http::make_request("GET", target);
   http::Response res;
-  GetOrderPriceListB2BHandler(deps, req, res);
+  testing::handle(GetOrderPriceListB2BHandler, deps, req, res);
   return {res.effective_status(), res.headers.get("Content-Type"), res.body};
 }
 

@@ -23,7 +23,7 @@ Answer call(RouteHandler handler, const std::string& target, bool signed_in = tr
   auto req = http::make_request("GET", target);
   if (signed_in) auth::WithClaims(req.ctx, std::make_shared<auth::Claims>(auth::Claims{.ID = 1000001}));
   http::Response res;
-  handler(testing::deps(), req, res);
+  testing::handle(handler, testing::deps(), req, res);
   return {res.effective_status(), res.body};
 }
 

@@ -1,4 +1,5 @@
 #include "finance/customer_lists.h"
+#include "finance/customer_list_handlers.h"
 
 #include "auth/claims.h"
 #include "base/json_reader.h"
@@ -117,14 +118,14 @@ TEST(CustomerLists, LimitedToTheCallersMarkets) {
   for (const auto& c : cases) {
     auto creq = request_as(c.caller, "/api/customer-list");
     http::Response cres;
-    GetCustomerListHandler(testing::deps(), creq, cres);
+    testing::handle(GetCustomerListHandler, testing::deps(), creq, cres);
     ASSERT_EQ(cres.effective_status(), 200) << c.caller.what << cres.body;
     EXPECT_EQ(cres.headers.get("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(own_codes(cres.body, "Cari_Kod"), c.customers) << c.caller.what;
 
     auto areq = request_as(c.caller, "/api/accounts");
     http::Response ares;
-    GetAccountsHandler(testing::deps(), areq, ares);
+    testing::handle(GetAccountsHandler, testing::deps(), areq, ares);
     ASSERT_EQ(ares.effective_status(), 200) << c.caller.what << ares.body;
     EXPECT_EQ(own_codes(ares.body, "account_code"), c.accounts) << c.caller.what;
 
@@ -144,7 +145,7 @@ TEST(CustomerLists, RowsCarryTheirAttributes) {
   insert_scoped_customers();
   auto req = request_as({"two markets", "sales", std::vector<std::string>{"QMA", "QMB"}}, "/api/customer-list");
   http::Response res;
-  GetCustomerListHandler(testing::deps(), req, res);
+  testing::handle(GetCustomerListHandler, testing::deps(), req, res);
   auto list = json::parse(res.body).as_array();
   ASSERT_EQ(list.size(), 2u);
   // Without a name first, as the ERP sorts NULL names.
@@ -159,7 +160,7 @@ TEST(CustomerLists, RowsCarryTheirAttributes) {
 
   auto areq = request_as({"two markets", "sales", std::vector<std::string>{"QMA", "QMB"}}, "/api/accounts");
   http::Response ares;
-  GetAccountsHandler(testing::deps(), areq, ares);
+  testing::handle(GetAccountsHandler, testing::deps(), areq, ares);
   EXPECT_EQ(ares.body,
             "[{\"display_code\":\"QTA 0001\",\"account_code\":\"QTA0001\",\"account_name\":\"TEST A\"},"
             "{\"display_code\":\"QTB 00012\",\"account_code\":\"QTB00012\",\"account_name\":\"\"}]\n");
@@ -170,7 +171,7 @@ TEST(CustomerLists, RefuseCallersWithoutClaims) {
   for (auto* handler : {GetAccountsHandler, GetCustomerListHandler}) {
     auto req = http::make_request("GET", "/api/accounts");
     http::Response res;
-    handler(testing::deps(), req, res);
+    testing::handle(handler, testing::deps(), req, res);
     EXPECT_EQ(res.effective_status(), 401);
     EXPECT_EQ(res.body, "unauthorized\n");
   }

@@ -1,4 +1,5 @@
 #include "finance/statement_pdf.h"
+#include "finance/statement_handlers.h"
 
 #include "auth/claims.h"
 #include "finance/statement_fixture.h"
@@ -195,8 +196,8 @@ TEST(StatementPdf, TransactionKindsOfTheRequest) {
   auto req = http::make_request(
       "GET", "/x?parislemler=%20SATIS%20&parislemler=&parislemler=undefined&parislemler=Undefined&parislemler=NULL"
              "&parislemler=null&parislemler=%20&parislemler=CEK");
-  EXPECT_EQ(PdfKindsFromRequest(req), (std::vector<std::string>{"SATIS", "CEK"}));
-  EXPECT_EQ(SummaryKindsFromRequest(req), (std::vector<std::string>{"SATIS", "Undefined", "NULL", "CEK"}));
+  EXPECT_EQ(PdfKinds(QueryValues(req, "parislemler")), (std::vector<std::string>{"SATIS", "CEK"}));
+  EXPECT_EQ(SummaryKinds(QueryValues(req, "parislemler")), (std::vector<std::string>{"SATIS", "Undefined", "NULL", "CEK"}));
 }
 
 // The handlers read fonts/ and public/ from the working directory: the
@@ -227,7 +228,7 @@ TEST_F(StatementPdfRoutes, DocumentsOfTheFixture) {
   {
     auto req = request("admin", std::nullopt, "/api/export-pdf?" + query);
     http::Response res;
-    ExportPDFHandler(deps, req, res);
+    testing::handle(ExportPDFHandler, deps, req, res);
     ASSERT_EQ(res.effective_status(), 200) << res.body;
     EXPECT_EQ(res.headers.get("Content-Type"), "application/pdf");
     EXPECT_EQ(res.headers.get("Content-Disposition"), "inline; filename=statement.pdf");
@@ -248,7 +249,7 @@ TEST_F(StatementPdfRoutes, DocumentsOfTheFixture) {
   {
     auto req = request("admin", std::nullopt, "/api/exportstamentheaderreport-pdf?" + query);
     http::Response res;
-    ExportStatementHeaderReportPDFHandler(deps, req, res);
+    testing::handle(ExportStatementHeaderReportPDFHandler, deps, req, res);
     ASSERT_EQ(res.effective_status(), 200) << res.body;
     EXPECT_EQ(res.headers.get("Content-Disposition"), "inline; filename=statement-header-report.pdf");
     PdfFile pdf(res.body);
@@ -261,17 +262,17 @@ TEST_F(StatementPdfRoutes, DocumentsOfTheFixture) {
     auto req = request("finance", std::vector<std::string>{"QSM"},
                        "/api/export-pdf?accountcode=QSB1234&startdate=2025-03-01&enddate=2025-03-31");
     http::Response res;
-    handler(deps, req, res);
+    testing::handle(handler, deps, req, res);
     EXPECT_EQ(res.effective_status(), 404) << res.body;
     auto anon = http::make_request("GET", "/api/export-pdf");
     http::Response r401;
-    handler(deps, anon, r401);
+    testing::handle(handler, deps, anon, r401);
     EXPECT_EQ(r401.effective_status(), 401);
   }
   // A failing statement query answers with its error text.
   auto bad = request("admin", std::nullopt, "/api/export-pdf?accountcode=QSA1234&startdate=x&enddate=y");
   http::Response res;
-  ExportPDFHandler(deps, bad, res);
+  testing::handle(ExportPDFHandler, deps, bad, res);
   EXPECT_EQ(res.effective_status(), 500);
   EXPECT_EQ(res.body.rfind("header sorgu hatası: ", 0), 0u) << res.body;
 }

@@ -1,4 +1,5 @@
 #include "finance/statements.h"
+#include "finance/statement_handlers.h"
 
 #include "auth/claims.h"
 #include "finance/statement_fixture.h"
@@ -212,14 +213,14 @@ TEST(Statements, OnlyTheCallersCustomers) {
   for (const auto& c : cases) {
     auto req = request_as(c.role, c.markets, c.target);
     http::Response res;
-    GetStatementHeadersHandler(deps, req, res);
+    testing::handle(GetStatementHeadersHandler, deps, req, res);
     EXPECT_EQ(res.effective_status(), c.status) << c.what << ": " << res.body;
   }
   // A substring that covers both customers shows only the caller's own.
   auto req = request_as("sales", std::vector<std::string>{"QSM"},
                         "/api/statements?accountcode=QS&startdate=2025-03-01&enddate=2025-03-31&parislemler=SATIS");
   http::Response res;
-  GetStatementHeadersHandler(deps, req, res);
+  testing::handle(GetStatementHeadersHandler, deps, req, res);
   EXPECT_EQ(res.effective_status(), 200);
   EXPECT_EQ(res.body.find("7000"), std::string::npos) << res.body;
   EXPECT_NE(res.body.find("QS-INV-1"), std::string::npos) << res.body;
@@ -229,7 +230,7 @@ TEST(Statements, OnlyTheCallersCustomers) {
     auto r = request_as("sales", std::vector<std::string>{"QSM"}, "/api/statements/x/details?startdate=2025-03-01&enddate=2025-03-31");
     r.ctx.path_vars = {{"id", account}};
     http::Response out;
-    GetStatementDetailsHandler(deps, r, out);
+    testing::handle(GetStatementDetailsHandler, deps, r, out);
     EXPECT_EQ(out.effective_status(), status) << account << ": " << out.body;
   }
 }
@@ -239,7 +240,7 @@ TEST(Statements, ErrorsAreReportedAsPlainText) {
   auto deps = testing::deps();
   auto req = request_as("admin", std::nullopt, "/api/statements?accountcode=QSA1234&startdate=not-a-date&enddate=2025-03-31");
   http::Response res;
-  GetStatementHeadersHandler(deps, req, res);
+  testing::handle(GetStatementHeadersHandler, deps, req, res);
   EXPECT_EQ(res.effective_status(), 500);
   EXPECT_EQ(res.body.rfind("Error fetching statements: MSSQL query error: ", 0), 0u) << res.body;
   EXPECT_EQ(res.headers.get("Content-Type"), "text/plain; charset=utf-8");
@@ -247,14 +248,14 @@ TEST(Statements, ErrorsAreReportedAsPlainText) {
   auto r2 = request_as("admin", std::nullopt, "/api/statements/x/details?startdate=2025-03-01&enddate=bad");
   r2.ctx.path_vars = {{"id", "QSA 1234"}};
   http::Response out;
-  GetStatementDetailsHandler(deps, r2, out);
+  testing::handle(GetStatementDetailsHandler, deps, r2, out);
   EXPECT_EQ(out.effective_status(), 500);
   EXPECT_EQ(out.body.rfind("Error fetching statement details: detay sorgu hatası: ", 0), 0u) << out.body;
 
   for (auto handler : {GetStatementHeadersHandler, GetStatementDetailsHandler}) {
     auto anon = http::make_request("GET", "/api/statements");
     http::Response r;
-    handler(deps, anon, r);
+    testing::handle(handler, deps, anon, r);
     EXPECT_EQ(r.effective_status(), 401);
     EXPECT_EQ(r.body, "unauthorized\n");
   }

@@ -162,7 +162,7 @@ TEST(GraphSettings, RequiredSettingsAndDefaults) {
     unsetenv("GRAPH_BASE_URL");
   };
   set_all();
-  auto s = GraphSettingsFromEnv();
+  auto s = GraphSettingsFrom(Settings::from_env());
   EXPECT_EQ(s.tenant_id, "value");
   EXPECT_EQ(s.authority_url, "https://login.microsoftonline.com");
   EXPECT_EQ(s.graph_base_url, "https://graph.microsoft.com");
@@ -171,7 +171,7 @@ TEST(GraphSettings, RequiredSettingsAndDefaults) {
     set_all();
     setenv(missing, "  ", 1);
     try {
-      GraphSettingsFromEnv();
+      GraphSettingsFrom(Settings::from_env());
       ADD_FAILURE() << missing;
     } catch (const MailError& e) {
       EXPECT_STREQ(e.what(),

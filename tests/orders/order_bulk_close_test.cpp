@@ -45,7 +45,7 @@ Header header(const std::string& number) {
 http::Response close(const std::string& role, int64_t id, const std::string& body) {
   auto req = request_as(role, id, "POST", "/api/orders/bulk-close", body);
   http::Response res;
-  OrderBulkCloseRoute(testing::deps(), req, res);
+  testing::handle(OrderBulkCloseRoute, testing::deps(), req, res);
   return res;
 }
 

@@ -132,7 +132,7 @@ TEST_F(CreateOrder, BadRequestsAndCallers) {
 
   auto req = http::make_request("POST", "/api/order/create", Body(Header(), {}));
   http::Response res;
-  CreateOrderHandler(testing::deps(), req, res);
+  testing::handle(CreateOrderHandler, testing::deps(), req, res);
   EXPECT_EQ(res.effective_status(), 401);
   EXPECT_EQ(res.body, "unauthorized\n");
 

@@ -1,4 +1,5 @@
 #include "orders/order_list_excel.h"
+#include "orders/order_list_handlers.h"
 
 #include "base/json_reader.h"
 #include "orders/order_list_fixture.h"
@@ -65,7 +66,7 @@ http::Response export_as(const std::string& role, int64_t id, const std::string&
                          const AppDeps& deps = testing::deps()) {
   auto req = request_as(role, id, "GET", "/api/orders/export" + query);
   http::Response res;
-  OrderListExcelRoute(deps, req, res);
+  testing::handle(OrderListExcelRoute, deps, req, res);
   return res;
 }
 

@@ -26,7 +26,7 @@ struct Reply {
 
 Reply call(RouteHandler handler, http::Request req, const AppDeps& deps = testing::deps()) {
   http::Response res;
-  handler(deps, req, res);
+  testing::handle(handler, deps, req, res);
   return {res.effective_status(), res.headers.get("Content-Type"), res.body};
 }
 

@@ -55,7 +55,7 @@ class OrderPdfTest : public ::testing::Test {
     req.ctx.claims = claims;
     req.ctx.piyasa_codes = caller.markets;
     http::Response res;
-    OrderPDFHandler(testing::deps(), req, res);
+    testing::handle(OrderPDFHandler, testing::deps(), req, res);
     return res;
   }
 

@@ -40,7 +40,7 @@ Reply call(RouteHandler handler, const std::string& path, const std::string& id)
   req.ctx.claims = claims;
   req.ctx.path_vars = {{"id", id}};
   http::Response res;
-  handler(testing::deps(), req, res);
+  testing::handle(handler, testing::deps(), req, res);
   return {res.effective_status(), res.headers.get("Content-Type"), res.body};
 }
 

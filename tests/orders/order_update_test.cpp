@@ -191,7 +191,7 @@ TEST_F(UpdateOrder, HeaderColumnsAndCallers) {
   EXPECT_EQ(Call(UpdateOrderHandler, "[").body, "Geçersiz JSON\n");
   auto req = http::make_request("POST", "/api/order/update", "{}");
   http::Response res;
-  UpdateOrderHandler(testing::deps(), req, res);
+  testing::handle(UpdateOrderHandler, testing::deps(), req, res);
   EXPECT_EQ(res.effective_status(), 401);
 }
 

@@ -50,7 +50,7 @@ inline Reply Call(RouteHandler handler, const std::string& body, const Caller& c
   req.ctx.piyasa_codes = c.markets;
   if (!id.empty()) req.ctx.path_vars = {{"id", id}};
   http::Response res;
-  handler(deps, req, res);
+  testing::handle(handler, deps, req, res);
   return {res.effective_status(), res.headers.get("Content-Type"), res.body};
 }
 
