@@ -133,7 +133,7 @@ int run_service() {
   logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
 
   try {
-    deps.mailer = mail::NewGraphMailer();
+    deps.mailer = mail::NewGraphMailer(*settings);
   } catch (const std::exception& e) {
     fatal(std::string("❌ Graph Mailer init error: ") + e.what());
   }

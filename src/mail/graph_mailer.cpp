@@ -141,6 +141,4 @@ std::shared_ptr<GraphMailer> NewGraphMailer(const Settings& service_settings) {
   return mailer;
 }
 
-std::shared_ptr<GraphMailer> NewGraphMailer() { return NewGraphMailer(Settings::from_env()); }
-
 }  // namespace korvel::mail

@@ -49,8 +49,5 @@ class GraphMailer : public Mailer {
 // Creates the mailer from the service's settings; the token is fetched on
 // the first send. Throws MailError when a required setting is missing.
 std::shared_ptr<GraphMailer> NewGraphMailer(const Settings& settings);
-// The same with the settings read from the environment here, for a start-up
-// that does not hand its settings down yet.
-std::shared_ptr<GraphMailer> NewGraphMailer();
 
 }  // namespace korvel::mail
