@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  auto claims = auth::ValidateToken(env("BENCH_TOKEN"));
+  auto claims = auth::ValidateToken(env("BENCH_TOKEN"), env("JWT_SECRET"));
   std::string tmpl = inventory ? "/api/order-inventory" : "/api/products";
   std::string target = inventory ? tmpl + "?code=" + code + "&color=" + color : tmpl;
   http::Handler handler = [&](http::Request& req, http::Response& res) {

@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "BENCH_TOKEN is not set\n");
     return 2;
   }
-  auto claims = auth::ValidateToken(token);
+  auto claims = auth::ValidateToken(token, std::getenv("JWT_SECRET"));
 
   RouteHandler handler = what == "routes" ? authz::GetUserRoutePermissionsHandler : authz::GetMyEffectivePermissions;
   http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, bind_handler(deps, handler));

@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "BENCH_TOKEN is not set\n");
     return 2;
   }
-  auto claims = auth::ValidateToken(token);
+  auto claims = auth::ValidateToken(token, std::getenv("JWT_SECRET"));
 
   http::Handler read = [&](http::Request& req, http::Response& res) {
     if (what == "order") {

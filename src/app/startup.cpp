@@ -156,7 +156,7 @@ int run_service() {
   http::Handler pipeline = [router](http::Request& req, http::Response& res) { router->serve(req, res); };
   pipeline = RequestMetrics(std::move(pipeline));
   pipeline = auditlog::RequestLogger(std::move(pipeline));
-  pipeline = auth::GlobalAuthMiddleware(std::move(pipeline));
+  pipeline = auth::GlobalAuthMiddleware(settings->jwt_secret, std::move(pipeline));
   pipeline = http::enableCORS(settings->app_frontend_url)(std::move(pipeline));
   pipeline = OpsEndpoints(deps, std::move(pipeline));
 

@@ -9,7 +9,7 @@ namespace {
 
 // Validates the Authorization header and attaches the claims; answers 401
 // and returns false when it is missing, malformed or the token is invalid.
-bool attach_claims(http::Request& req, http::Response& res, std::string_view log_prefix) {
+bool attach_claims(http::Request& req, http::Response& res, std::string_view secret, std::string_view log_prefix) {
   std::string header = req.headers.get("Authorization");
   auto blank = header.find(' ');
   if (header.empty() || blank == std::string::npos || header.substr(0, blank) != "Bearer") {
@@ -24,7 +24,7 @@ bool attach_claims(http::Request& req, http::Response& res, std::string_view log
     claims = req.ctx.claims;
   } else {
     try {
-      claims = ValidateToken(std::string_view(header).substr(blank + 1));
+      claims = ValidateToken(std::string_view(header).substr(blank + 1), secret);
     } catch (const std::exception&) {
       http::write_error(res, 401, "Unauthorized");
       return false;
@@ -44,19 +44,19 @@ bool is_public_path(std::string_view path) {
   return false;
 }
 
-http::Handler GlobalAuthMiddleware(http::Handler next) {
-  return [next = std::move(next)](http::Request& req, http::Response& res) {
+http::Handler GlobalAuthMiddleware(std::string secret, http::Handler next) {
+  return [secret = std::move(secret), next = std::move(next)](http::Request& req, http::Response& res) {
     if (is_public_path(req.path)) {
       next(req, res);
       return;
     }
-    if (attach_claims(req, res, "🔐 GLOBAL AUTH")) next(req, res);
+    if (attach_claims(req, res, secret, "🔐 GLOBAL AUTH")) next(req, res);
   };
 }
 
-http::Handler AuthMiddleware(http::Handler next) {
-  return [next = std::move(next)](http::Request& req, http::Response& res) {
-    if (attach_claims(req, res, "🔐 AUTH CTX SET")) next(req, res);
+http::Handler AuthMiddleware(std::string secret, http::Handler next) {
+  return [secret = std::move(secret), next = std::move(next)](http::Request& req, http::Response& res) {
+    if (attach_claims(req, res, secret, "🔐 AUTH CTX SET")) next(req, res);
   };
 }
 

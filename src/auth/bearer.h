@@ -5,6 +5,7 @@
 #include "http/message.h"
 
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace korvel::auth {
@@ -14,7 +15,8 @@ inline constexpr std::array<std::string_view, 4> kPublicPaths = {
 
 bool is_public_path(std::string_view path);
 
-http::Handler GlobalAuthMiddleware(http::Handler next);
-http::Handler AuthMiddleware(http::Handler next);
+// Both verify tokens under secret (JWT_SECRET, read once at start-up).
+http::Handler GlobalAuthMiddleware(std::string secret, http::Handler next);
+http::Handler AuthMiddleware(std::string secret, http::Handler next);
 
 }  // namespace korvel::auth

@@ -1,6 +1,5 @@
 #include "auth/token.h"
 
-#include "base/env_files.h"
 #include "base/json_reader.h"
 
 #include <openssl/crypto.h>
@@ -17,10 +16,9 @@ namespace {
 constexpr const char* kSecretTooShort = "JWT_SECRET environment boş veya çok kısa";
 constexpr const char* kInvalid = "token geçersiz";
 
-std::string secret() {
-  std::string s = base::env("JWT_SECRET");
-  if (s.size() < 10) throw TokenError(kSecretTooShort);
-  return s;
+std::string_view checked(std::string_view secret) {
+  if (secret.size() < 10) throw TokenError(kSecretTooShort);
+  return secret;
 }
 
 // A NumericDate may be written with a fraction; it is kept in seconds.
@@ -110,15 +108,15 @@ std::optional<std::string> hmac_for_alg(std::string_view alg, std::string_view k
   return std::string(reinterpret_cast<char*>(buf), len);
 }
 
-std::string GenerateToken(const Claims& claims) {
-  std::string key = secret();
+std::string GenerateToken(const Claims& claims, std::string_view secret) {
+  std::string_view key = checked(secret);
   std::string signing_input =
       base64url_encode(R"({"alg":"HS256","typ":"JWT"})") + "." + base64url_encode(ClaimsToJson(claims));
   return signing_input + "." + base64url_encode(*hmac_for_alg("HS256", key, signing_input));
 }
 
-std::shared_ptr<const Claims> ValidateToken(std::string_view token) {
-  std::string key = secret();
+std::shared_ptr<const Claims> ValidateToken(std::string_view token, std::string_view secret) {
+  std::string_view key = checked(secret);
   auto dot1 = token.find('.');
   auto dot2 = dot1 == std::string_view::npos ? dot1 : token.find('.', dot1 + 1);
   if (dot2 == std::string_view::npos || token.find('.', dot2 + 1) != std::string_view::npos)

@@ -1,6 +1,6 @@
 #pragma once
 // Signed access tokens (JWT, HMAC-SHA-2) under the secret JWT_SECRET, which
-// is read from the environment at every signing and verification.
+// start-up reads once and hands to every signer and verifier.
 #include "auth/claims.h"
 
 #include <memory>
@@ -14,12 +14,14 @@ struct TokenError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Signs the claims with HS256. Throws TokenError when the secret is too short.
-std::string GenerateToken(const Claims& claims);
+// Signs the claims with HS256. Throws TokenError when the secret is too
+// short (under 10 bytes).
+std::string GenerateToken(const Claims& claims, std::string_view secret);
 
 // Verifies signature (HS256, HS384 or HS512 only) and times (exp in the
-// future, nbf not in the future, no leeway). Throws TokenError.
-std::shared_ptr<const Claims> ValidateToken(std::string_view token);
+// future, nbf not in the future, no leeway). Throws TokenError, also when
+// the secret is too short.
+std::shared_ptr<const Claims> ValidateToken(std::string_view token, std::string_view secret);
 
 // Base64url without padding (also used by tests that forge tokens).
 std::string base64url_encode(std::string_view bytes);

@@ -43,7 +43,7 @@ Outcome login_with_hash(const AppDeps& deps, const std::function<bool()>& client
   } catch (const std::exception& e) {
     logging::LogError("touch last login", e.what());
   }
-  return CompleteLogin(pool, std::move(user));
+  return CompleteLogin(pool, std::move(user), deps.settings->jwt_secret);
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
   entry.IsSuccess = true;
   auditlog::Write(std::move(entry));
 
-  return CompleteLogin(pool, std::move(stored));
+  return CompleteLogin(pool, std::move(stored), deps.settings->jwt_secret);
 }
 
 std::optional<std::vector<std::string>> GetPermissionsByRoleID(db::PgPool& pool, int64_t role_id) {
@@ -153,7 +153,7 @@ std::optional<std::vector<std::string>> GetPermissionsByRoleID(db::PgPool& pool,
   }
 }
 
-LoginOutcome CompleteLogin(db::PgPool& pool, MkUser user) {
+LoginOutcome CompleteLogin(db::PgPool& pool, MkUser user, std::string_view jwt_secret) {
   // Best effort: a user whose role cannot be read logs in without one (a
   // just-migrated user's account row names none).
   try {
@@ -179,7 +179,7 @@ LoginOutcome CompleteLogin(db::PgPool& pool, MkUser user) {
 
   // An error outcome: no session without an access token.
   try {
-    result.token = auth::GenerateToken(BuildClaimsFromUser(user, auth::kAccessTokenLifetime));
+    result.token = auth::GenerateToken(BuildClaimsFromUser(user, auth::kAccessTokenLifetime), jwt_secret);
   } catch (const std::exception& e) {
     logging::LogError("login token", e.what());
     return Outcome::Error("Token üretilemedi");

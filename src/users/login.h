@@ -57,8 +57,9 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
 
 // The login of a user whose password was accepted: role, permissions,
 // access token and refresh token (the logic of the former writeLoginResponse).
-// An error outcome only when no access token could be made.
-LoginOutcome CompleteLogin(db::PgPool& pool, MkUser user);
+// An error outcome only when no access token could be made; the token is
+// signed under jwt_secret.
+LoginOutcome CompleteLogin(db::PgPool& pool, MkUser user, std::string_view jwt_secret);
 
 // The front-end route names the role may open (mkdf_rol_per); nullopt when
 // the query failed.

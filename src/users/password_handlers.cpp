@@ -103,7 +103,7 @@ void FirstPasswordChangeHandler(const AppDeps& deps, http::Request& req, http::R
   if (!next_hash) throw http::ErrorReply(500, "password hash error");
   kOwnStoreFailures([&] { StoreOwnPassword(pool, claims->ID, *next_hash); });
 
-  std::string token = kOwnTokenFailures([&] { return auth::GenerateToken(ChangedClaims(*claims)); });
+  std::string token = kOwnTokenFailures([&] { return auth::GenerateToken(ChangedClaims(*claims), deps.settings->jwt_secret); });
   // The session goes on with a new refresh token, as after a login.
   std::string cookie = SessionRefreshCookieOrNone(pool, claims->ID, "password change refresh token");
   if (!cookie.empty()) res.headers.add("Set-Cookie", cookie);

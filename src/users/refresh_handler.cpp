@@ -71,7 +71,7 @@ void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response&
   if (user->ForcePasswordChange) throw http::ErrorReply(403, "password change required");
 
   std::string token =
-      kTokenFailures([&] { return auth::GenerateToken(BuildClaimsFromUser(*user, auth::kAccessTokenLifetime)); });
+      kTokenFailures([&] { return auth::GenerateToken(BuildClaimsFromUser(*user, auth::kAccessTokenLifetime), deps.settings->jwt_secret); });
   json::Writer w;
   w.begin_object();
   w.key("success").boolean(true);

@@ -76,7 +76,7 @@ TEST_F(MailService, ResetFromRequestToLogin) {
   admin.RoleID = 3;
   admin.RoleCode = "admin";
   admin.ExpiresAt = std::time(nullptr) + 300;
-  std::vector<std::string> as_admin = {"Authorization: Bearer " + auth::GenerateToken(admin),
+  std::vector<std::string> as_admin = {"Authorization: Bearer " + auth::GenerateToken(admin, testing::jwt_secret()),
                                        "Content-Type: application/json"};
   std::vector<std::string> anonymous = {"Content-Type: application/json"};
 

@@ -90,7 +90,7 @@ struct RunningService : ::testing::Test {
     c.RoleID = 3;
     c.RoleCode = "admin";
     c.ExpiresAt = std::time(nullptr) + 300;
-    return "Authorization: Bearer " + auth::GenerateToken(c);
+    return "Authorization: Bearer " + auth::GenerateToken(c, testing::jwt_secret());
   }
 };
 

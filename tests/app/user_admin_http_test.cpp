@@ -70,7 +70,7 @@ struct AdminRoutes : ::testing::Test {
     c.RoleCode = code;
     c.DepartmentCodes = std::vector<std::string>{};
     c.ExpiresAt = std::time(nullptr) + 300;
-    return "Authorization: Bearer " + auth::GenerateToken(c);
+    return "Authorization: Bearer " + auth::GenerateToken(c, testing::jwt_secret());
   }
   testing::HttpResult send(const std::string& method, const std::string& path, const std::string& who,
                            const std::string& body = "") {

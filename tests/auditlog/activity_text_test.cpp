@@ -40,7 +40,7 @@ TEST(ActivityText, InvalidUtf8KeepsTheEntry) {
   };
   for (const auto& tc : cases) {
     auto res = testing::http_request("GET", base + marker + tc.path_suffix,
-                                     {"Authorization: Bearer " + auth::GenerateToken(c), "User-Agent: " + tc.user_agent});
+                                     {"Authorization: Bearer " + auth::GenerateToken(c, testing::jwt_secret()), "User-Agent: " + tc.user_agent});
     EXPECT_EQ(res.status, 404) << tc.name;
   }
   // An orderly stop writes what is still queued.

@@ -3,6 +3,7 @@
 #include "auth/bearer.h"
 #include "auth/claims.h"
 #include "auth/token.h"
+#include "support/test_env.h"
 #include "support/capture_log.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ std::string bearer(int64_t id) {
   c.ID = id;
   c.RoleCode = "sales";
   c.ExpiresAt = std::time(nullptr) + 60;
-  return "Bearer " + GenerateToken(c);
+  return "Bearer " + GenerateToken(c, testing::jwt_secret());
 }
 
 struct BearerOnce : ::testing::Test {
@@ -44,12 +45,13 @@ TEST_F(BearerOnce, RouteCheckReusesTheGlobalVerification) {
   for (const auto& c : cases) {
     testing::CaptureLog log;
     int64_t seen_id = 0;
-    http::Handler route = AuthMiddleware([&](http::Request& req, http::Response&) {
+    // The route's check holds another secret: a token it verified again
+    // itself would fail.
+    http::Handler route = AuthMiddleware("another-secret-key-22", [&](http::Request& req, http::Response&) {
       seen_id = GetClaimsFromContext(req.ctx)->ID;
     });
     std::string token = bearer(41);
     http::Handler between = [&](http::Request& req, http::Response& res) {
-      setenv("JWT_SECRET", "another-secret-key-22", 1);
       if (c.change_header) req.headers.set("Authorization", token + " ");
       if (c.reset_claims) WithClaims(req.ctx, GetClaimsFromContext(req.ctx));
       route(req, res);
@@ -57,8 +59,7 @@ TEST_F(BearerOnce, RouteCheckReusesTheGlobalVerification) {
     auto req = http::make_request("GET", "/api/order/get/1");
     req.headers.set("Authorization", token);
     http::Response res;
-    GlobalAuthMiddleware(between)(req, res);
-    setenv("JWT_SECRET", kSecret, 1);
+    GlobalAuthMiddleware(kSecret, between)(req, res);
 
     EXPECT_EQ(res.effective_status(), c.status) << c.name;
     EXPECT_TRUE(log.has_err("🔐 GLOBAL AUTH user=41 role=sales")) << c.name;
@@ -81,7 +82,7 @@ TEST_F(BearerOnce, RouteCheckAloneStillVerifies) {
     auto req = http::make_request("GET", "/api/order/get/1");
     if (!c.authorization.empty()) req.headers.set("Authorization", c.authorization);
     http::Response res;
-    AuthMiddleware([](http::Request&, http::Response&) {})(req, res);
+    AuthMiddleware(kSecret, [](http::Request&, http::Response&) {})(req, res);
     EXPECT_EQ(res.effective_status(), c.status) << c.name;
   }
 }

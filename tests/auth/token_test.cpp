@@ -1,4 +1,5 @@
 #include "auth/token.h"
+#include "support/test_env.h"
 #include "users/claims_from_user.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +34,7 @@ TEST_F(TokenTest, RoundTripKeepsClaims) {
   u.V3UserGroup = "3";
   Claims c = users::BuildClaimsFromUser(u, kAccessTokenLifetime);
   EXPECT_EQ(*c.ExpiresAt - *c.IssuedAt, 900);
-  auto back = ValidateToken(GenerateToken(c));
+  auto back = ValidateToken(GenerateToken(c, testing::jwt_secret()), testing::jwt_secret());
   EXPECT_EQ(back->ID, 1000001);
   EXPECT_EQ(back->Username, "ayse");
   EXPECT_EQ(back->RoleCode, "sales");
@@ -58,12 +59,12 @@ TEST_F(TokenTest, TimesWithoutLeeway) {
   std::string header = R"({"alg":"HS256","typ":"JWT"})";
   auto payload = [](const std::string& extra) { return R"({"id":1,"username":"u")" + extra + "}"; };
   std::string secret = "test-secret-0123456789";
-  EXPECT_THROW(ValidateToken(forge(header, payload(",\"exp\":" + std::to_string(now() - 1)), "HS256", secret)),
+  EXPECT_THROW(ValidateToken(forge(header, payload(",\"exp\":" + std::to_string(now() - 1)), "HS256", secret), testing::jwt_secret()),
                TokenError);
-  EXPECT_NO_THROW(ValidateToken(forge(header, payload(",\"exp\":" + std::to_string(now() + 2)), "HS256", secret)));
-  EXPECT_THROW(ValidateToken(forge(header, payload(",\"nbf\":" + std::to_string(now() + 5)), "HS256", secret)),
+  EXPECT_NO_THROW(ValidateToken(forge(header, payload(",\"exp\":" + std::to_string(now() + 2)), "HS256", secret), testing::jwt_secret()));
+  EXPECT_THROW(ValidateToken(forge(header, payload(",\"nbf\":" + std::to_string(now() + 5)), "HS256", secret), testing::jwt_secret()),
                TokenError);
-  EXPECT_NO_THROW(ValidateToken(forge(header, payload(""), "HS256", secret)));
+  EXPECT_NO_THROW(ValidateToken(forge(header, payload(""), "HS256", secret), testing::jwt_secret()));
 }
 
 TEST_F(TokenTest, RefusesForeignAlgorithmsSecretsAndTampering) {
@@ -83,8 +84,8 @@ TEST_F(TokenTest, RefusesForeignAlgorithmsSecretsAndTampering) {
       {"garbage", "not.a.token", false},
   };
   for (const auto& c : cases) {
-    if (c.valid) EXPECT_NO_THROW(ValidateToken(c.token)) << c.name;
-    else EXPECT_THROW(ValidateToken(c.token), TokenError) << c.name;
+    if (c.valid) EXPECT_NO_THROW(ValidateToken(c.token, testing::jwt_secret())) << c.name;
+    else EXPECT_THROW(ValidateToken(c.token, testing::jwt_secret()), TokenError) << c.name;
   }
   // A payload altered after signing.
   std::string good = forge(R"({"alg":"HS256"})", payload, "HS256", secret);
@@ -93,15 +94,15 @@ TEST_F(TokenTest, RefusesForeignAlgorithmsSecretsAndTampering) {
                         base64url_encode(R"({"id":3,"username":"u","role_code":"admin","exp":)" +
                                          std::to_string(now() + 60) + "}") +
                         good.substr(dot2);
-  EXPECT_THROW(ValidateToken(altered), TokenError);
+  EXPECT_THROW(ValidateToken(altered, testing::jwt_secret()), TokenError);
 }
 
 TEST_F(TokenTest, ShortSecretRefusesSigningAndVerifying) {
   setenv("JWT_SECRET", "123456789", 1);
-  EXPECT_THROW(GenerateToken(Claims{}), TokenError);
-  EXPECT_THROW(ValidateToken("a.b.c"), TokenError);
+  EXPECT_THROW(GenerateToken(Claims{}, testing::jwt_secret()), TokenError);
+  EXPECT_THROW(ValidateToken("a.b.c", testing::jwt_secret()), TokenError);
   setenv("JWT_SECRET", "1234567890", 1);
-  EXPECT_NO_THROW(ValidateToken(GenerateToken(Claims{})));
+  EXPECT_NO_THROW(ValidateToken(GenerateToken(Claims{}, testing::jwt_secret()), testing::jwt_secret()));
 }
 
 TEST(IsAdmin, TrimmedAndCaseInsensitive) {

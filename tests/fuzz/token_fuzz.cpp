@@ -15,7 +15,7 @@ constexpr const char* kSecret = "fuzzing-secret-0123456789";
 
 void validate(std::string_view token) {
   try {
-    auto claims = korvel::auth::ValidateToken(token);
+    auto claims = korvel::auth::ValidateToken(token, kSecret);
     if (!claims) std::abort();
   } catch (const korvel::auth::TokenError&) {
   }

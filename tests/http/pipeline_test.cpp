@@ -4,6 +4,7 @@
 #include "auditlog/request_logger.h"
 #include "auth/bearer.h"
 #include "auth/token.h"
+#include "support/test_env.h"
 #include "http/cors.h"
 #include "http/failure_guard.h"
 #include "http/reply.h"
@@ -33,7 +34,7 @@ struct PipelineTest : ::testing::Test {
       if (inner_status) http::write_error(res, inner_status, "nope");
       else res.body = "ok";
     };
-    return http::enableCORS()(auth::GlobalAuthMiddleware(auditlog::RequestLogger(inner)));
+    return http::enableCORS()(auth::GlobalAuthMiddleware(testing::jwt_secret(), auditlog::RequestLogger(inner)));
   }
 
   static std::string token(int64_t id, std::string role) {
@@ -42,7 +43,7 @@ struct PipelineTest : ::testing::Test {
     c.Username = "user" + std::to_string(id);
     c.RoleCode = std::move(role);
     c.ExpiresAt = std::time(nullptr) + 60;
-    return auth::GenerateToken(c);
+    return auth::GenerateToken(c, testing::jwt_secret());
   }
 
   http::Response call(std::string method, std::string path, std::string authorization = {}) {
@@ -137,8 +138,8 @@ TEST_F(PipelineTest, EntryKeepsTheCallerWhenTheRouteChecksTheTokenAgain) {
   auto req = http::make_request("GET", "/api/roles");
   req.headers.set("Authorization", "Bearer " + token(77, "finance"));
   http::Response res;
-  http::Handler route = auth::AuthMiddleware([](http::Request&, http::Response& r) { r.body = "ok"; });
-  http::enableCORS()(auth::GlobalAuthMiddleware(auditlog::RequestLogger(route)))(req, res);
+  http::Handler route = auth::AuthMiddleware(testing::jwt_secret(), [](http::Request&, http::Response& r) { r.body = "ok"; });
+  http::enableCORS()(auth::GlobalAuthMiddleware(testing::jwt_secret(), auditlog::RequestLogger(route)))(req, res);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].DfUsrID, 77);
   EXPECT_EQ(entries[0].Username, "user77");

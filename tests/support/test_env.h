@@ -40,7 +40,16 @@ inline std::shared_ptr<db::ErpDb> erp_db() {
 }
 
 // The handler dependencies over the test databases (no mailer).
-inline AppDeps deps() { return AppDeps{app_db(), erp_db(), nullptr}; }
+// Settings as the service would read them from the test's environment
+// (tests set JWT_SECRET and the like there).
+inline AppDeps deps() {
+  AppDeps d{app_db(), erp_db(), nullptr};
+  d.settings = std::make_shared<const Settings>(Settings::from_env());
+  return d;
+}
+
+// The token secret the test's environment holds.
+inline std::string jwt_secret() { return env_or_empty("JWT_SECRET"); }
 
 // Runs a route handler as the route table does, behind the failure guard
 // that turns its http::ErrorReply (or an unexpected failure) into the answer.

@@ -69,7 +69,7 @@ TEST_F(LoginService, OkCarriesUserTokenPermissionsAndRefreshCookie) {
   EXPECT_EQ(out.result.user.Username, "ils_app");
   EXPECT_EQ(out.result.user.RoleID, 1);
   EXPECT_EQ(out.result.user.RoleCode, "sales");
-  EXPECT_EQ(auth::ValidateToken(out.result.token)->Username, "ils_app");
+  EXPECT_EQ(auth::ValidateToken(out.result.token, testing::jwt_secret())->Username, "ils_app");
   EXPECT_TRUE(out.result.permissions.has_value());
   EXPECT_TRUE(out.result.refresh_cookie.starts_with("mk_refresh=")) << out.result.refresh_cookie;
   EXPECT_TRUE(out.error.empty());

@@ -103,7 +103,7 @@ TEST_F(Login, ResponseCarriesTokenUserPermissionsAndRefreshCookie) {
   auto doc = json::parse(res.body);
   const auto& obj = json::as_object(doc);
   EXPECT_TRUE(obj.at("permissions").is_array());
-  auto claims = auth::ValidateToken(std::string(obj.at("token").as_string()));
+  auto claims = auth::ValidateToken(std::string(obj.at("token").as_string()), testing::jwt_secret());
   EXPECT_EQ(claims->Username, "IDT_App");
   EXPECT_EQ(claims->RoleID, 1);
   EXPECT_EQ(claims->RoleCode, "sales");
@@ -136,7 +136,7 @@ TEST_F(Login, PlainTextOlderUserIsMigratedWithHashOfTypedPassword) {
   EXPECT_EQ(entries[0].ActionType, "LEGACY_USER_MIGRATED");
   EXPECT_EQ(entries[0].ActionCategory, "security");
   EXPECT_EQ(entries[0].Description, "dfusr -> mk_dfusr on login");
-  auto claims = auth::ValidateToken(std::string(json::as_object(doc).at("token").as_string()));
+  auto claims = auth::ValidateToken(std::string(json::as_object(doc).at("token").as_string()), testing::jwt_secret());
   EXPECT_FALSE(claims->DepartmentCodes.has_value());  // not read for a just-migrated user
 }
 
@@ -228,7 +228,7 @@ TEST_F(Refresh, RotatesOnEveryUse) {
   auto doc = json::parse(res.body);
   const auto& obj = json::as_object(doc);
   EXPECT_TRUE(res.body.starts_with(R"({"success":true,"token":")"));
-  EXPECT_EQ(auth::ValidateToken(std::string(obj.at("token").as_string()))->RoleCode, "sales");
+  EXPECT_EQ(auth::ValidateToken(std::string(obj.at("token").as_string()), testing::jwt_secret())->RoleCode, "sales");
   std::string second = cookie_of(res);
   ASSERT_FALSE(second.empty());
   EXPECT_NE(second, first);

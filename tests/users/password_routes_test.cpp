@@ -27,6 +27,7 @@ struct PasswordRoutes : ::testing::Test {
   void SetUp() override {
     KORVEL_REQUIRE_APP_DB();
     setenv("JWT_SECRET", "password-test-secret-0123456789", 1);
+    settings.jwt_secret = "password-test-secret-0123456789";
     settings.frontend_url = "https://satis.example";
     settings.admin_reset_default_password = "Gecici.Parola1";
     clear();
@@ -145,7 +146,7 @@ TEST_F(PasswordRoutes, OwnChangeRevokesOldRefreshTokensAndIssuesAnUnforcedToken)
   ASSERT_TRUE(std::regex_match(res.body, m, std::regex(
       R"re(\{"token":"([^"]+)","user":\{"force_password_change":false,"id":)re" + std::to_string(id) +
       R"re(,"username":"pwt_first"\}\}\n)re")));
-  auto claims = auth::ValidateToken(m[1].str());
+  auto claims = auth::ValidateToken(m[1].str(), testing::jwt_secret());
   EXPECT_FALSE(claims->ForcePasswordChange);
   EXPECT_EQ(claims->RoleID, 1);
   EXPECT_EQ(claims->RoleCode, "sales");
