@@ -33,5 +33,15 @@ if cycle=$(sort -u "$edges" | tsort 2>&1 >/dev/null) && [ -z "$cycle" ]; then :;
   echo "folders include each other in a circle:"; echo "$cycle" | sed -n 's/^tsort: /  /p'; bad=1
 fi
 
-[ $bad -eq 0 ] && echo "layering: no upward include, no circle between folders"
+# Feature services never speak HTTP: only the handler files of a feature
+# (*_handler.* and *_handlers.*) take a request or write a response.
+while IFS= read -r file; do
+  case $(basename "$file") in *_handler.h|*_handler.cpp|*_handlers.h|*_handlers.cpp) continue ;; esac
+  if grep -qE '#include "http/message.h"|http::(Request|Response|RequestContext)\b' "$file"; then
+    echo "a feature service speaks HTTP: ${file#"$ROOT/"} (move it into a *_handlers file)"; bad=1
+  fi
+done < <(find "$ROOT/src/users" "$ROOT/src/orders" "$ROOT/src/catalog" "$ROOT/src/finance" "$ROOT/src/mail" \
+           -name '*.h' -o -name '*.cpp')
+
+[ $bad -eq 0 ] && echo "layering: no upward include, no circle between folders, no HTTP in feature services"
 exit $bad
