@@ -1,4 +1,6 @@
-#include "authz/permission_admin.h"
+#include "authz/permission_admin_handlers.h"
+#include "authz/permission_repository.h"
+#include "authz/role_department_permission_handlers.h"
 #include "authz/role_department_permissions.h"
 
 #include "auditlog/activity_log.h"
@@ -64,7 +66,7 @@ class PermissionAdmin : public ::testing::Test {
     req.ctx.claims = std::move(who);
     req.ctx.path_vars = std::move(vars);
     http::Response res;
-    handler(testing::deps(), req, res);
+    testing::handle(handler, testing::deps(), req, res);
     return res;
   }
   int64_t count(const std::string& sql) { return pool().query(sql).rows.at(0).int64(0); }
