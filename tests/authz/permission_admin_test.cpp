@@ -214,9 +214,11 @@ TEST_F(PermissionAdmin, UserOverridesReplaceTheWholeSet) {
 
 TEST_F(PermissionAdmin, OnlyAnAdministratorChangesAnAdministratorsOverrides) {
   const std::string deny = R"([{"module":"user","action":"update","allowed":false}])";
+  testing::CaptureLog log;
   auto res = call(SaveUserPermissionsHandler, "POST", {{"id", "1000000"}}, deny, kUserAdmin);
   EXPECT_EQ(res.effective_status(), 403);
   EXPECT_EQ(res.body, "forbidden\n");
+  EXPECT_TRUE(log.has_err("⛔ user permissions: user=900802 may not change overrides of administrator 1000000"));
   EXPECT_EQ(count("SELECT count(*) FROM mk_sys_user_permissions WHERE user_id = 1000000"), 0);
   EXPECT_TRUE(entries.empty());
 
