@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     else
       catalog::GetProductListHandler(deps, req, res);
   };
-  http::Handler guarded = auditlog::RequestLogger(authz::AuthzGuardByRoute(deps.pg, handler));
+  http::Handler guarded = auditlog::RequestLogger(authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, handler));
   auditlog::Init(deps.pg, 1000);
   run_for(
       n, seconds,

@@ -3,8 +3,7 @@
 // once: the same decision as ResolvePermissionChain per pair (user
 // override, then the role within the user's departments, then the role),
 // taken by one set-based statement instead of up to three queries per pair.
-#include "deps/app_deps.h"
-
+// The routes that show it: effective_permission_handlers.h.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -34,9 +33,8 @@ std::vector<PairDecision> ResolveEffectivePairs(db::PgPool& pool, int64_t user_i
 std::vector<PairDecision> ResolveRouteAccess(db::PgPool& pool, int64_t user_id, int64_t role_id,
                                              const std::vector<std::string>& department_codes);
 
-// GET /api/permissions/routes, /effective and /matrix for the caller.
-void GetUserRoutePermissionsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-void GetMyEffectivePermissions(const AppDeps& deps, http::Request& req, http::Response& res);
-void GetMyPermissionMatrix(const AppDeps& deps, http::Request& req, http::Response& res);
+// The id of the role whose code matches (case-insensitively). Throws
+// korvel::NotFound when none does, db::DbError when the read fails.
+int64_t RoleIDByCode(db::PgPool& pool, const std::string& role_code);
 
 }  // namespace korvel::authz

@@ -1,25 +1,47 @@
 #pragma once
 // The permission screens' reads and saves of role grants (level 3) and user
-// overrides (level 1). Every save that changes a flag leaves one activity
-// entry with the state before and the list of changes.
+// overrides (level 1); their routes are in permission_admin_handlers.h. A
+// save reports the state it found before and the pairs whose flag it
+// changed, for the activity entry the route leaves.
+#include "auth/claims.h"
+#include "authz/permission_changes.h"
 #include "authz/permission_repository.h"
-#include "deps/app_deps.h"
+#include "db/result.h"
 
-#include <string_view>
+#include <cstdint>
+#include <string>
 #include <vector>
+
+namespace korvel::db {
+class PgPool;
+}
 
 namespace korvel::authz {
 
-// Request bodies: arrays of records (null reads as none). Throw
-// json::DecodeError on malformed JSON or a value of the wrong type.
-std::vector<PermissionMatrixRow> DecodePermissionMatrixRows(std::string_view body);
-std::vector<UserPermissionRequest> DecodeUserPermissionRequests(std::string_view body);
+// The role's grants as the role screen lists them: the query (throws
+// db::DbError), and its rows with source "role" (throws db::DbError for a
+// row that cannot be read).
+db::ResultSet QueryRoleGrants(db::PgPool& pool, int64_t role_id);
+std::vector<PermissionMatrixRow> ReadRoleGrantRows(const db::ResultSet& rs);
 
-// GET and POST /api/roles/{id}/permissions
-void GetRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Response& res);
-void SaveRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Response& res);
-// GET and POST /api/users/{id}/permissions
-void GetUserPermissionsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
-void SaveUserPermissionsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
+// Merges the rows into the role's grants in one transaction; the first row
+// that fails ends the save and nothing of it stays. Throws
+// db::TxBeginError, db::TxCommitError or the failed row's db::DbError.
+PermissionSave<PermissionMatrixRow> SaveRoleGrants(db::PgPool& pool, int64_t role_id,
+                                                   const std::vector<PermissionMatrixRow>& rows);
+
+struct UserOverridesSave : PermissionSave<PermissionMatrixRow> {
+  // Read only when something changed; empty when the user has no row or
+  // the name cannot be read.
+  std::string TargetUsername;
+};
+
+// Replaces the user's whole set of overrides (see
+// PermissionRepository::SaveUserOverrides). Overrides decide before every
+// role grant, so on an administrator they are an administrator's business
+// only: a caller who is not one gets korvel::Forbidden and nothing is
+// written. Database failures throw db::DbError.
+UserOverridesSave SaveUserOverrideSet(db::PgPool& pool, const auth::Claims& caller, int64_t user_id,
+                                      const std::vector<UserPermissionRequest>& entries);
 
 }  // namespace korvel::authz

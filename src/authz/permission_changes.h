@@ -6,6 +6,7 @@
 #include "base/json_writer.h"
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace korvel::authz {
@@ -15,10 +16,34 @@ struct PermissionChange {
   std::string Action;
   bool Before = false;
   bool After = false;
+  bool operator==(const PermissionChange&) const = default;
 };
 
 // The key the saves index pairs by.
 inline std::string PairKey(const std::string& module, const std::string& action) { return module + ":" + action; }
+
+// What a save found and did, for the activity entry its route leaves.
+template <typename Row>
+struct PermissionSave {
+  std::vector<Row> Before;                // the rows read before the save; empty when they could not be read
+  std::vector<PermissionChange> Changes;  // the pairs whose flag the save changed
+};
+
+// The rows of a merging save whose flag differs from the state before (a
+// pair without a row counts as denied), in the order they were sent; a pair
+// sent twice is compared twice against the state before.
+template <typename Before, typename After>
+std::vector<PermissionChange> ChangedPairs(const std::vector<Before>& before, const std::vector<After>& after) {
+  std::unordered_map<std::string, bool> old;
+  for (const auto& r : before) old[PairKey(r.Module, r.Action)] = r.Allowed;
+  std::vector<PermissionChange> changes;
+  for (const auto& row : after) {
+    auto it = old.find(PairKey(row.Module, row.Action));
+    bool was = it != old.end() && it->second;
+    if (was != row.Allowed) changes.push_back({row.Module, row.Action, was, row.Allowed});
+  }
+  return changes;
+}
 
 // {"changes":[{"action":..,"after":..,"before":..,"module":..},...]}
 std::string ChangesJson(const std::vector<PermissionChange>& changes);

@@ -1,9 +1,11 @@
 #include "authz/permission_repository.h"
 
-#include "base/log.h"
-#include "db/pg.h"
+#include "authz/logged_step.h"
 #include "base/json_writer.h"
+#include "base/log.h"
 #include "base/utf8.h"
+#include "db/pg.h"
+#include "sql/statements.h"
 
 #include <fmt/ranges.h>
 
@@ -68,53 +70,36 @@ bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, 
     return allowed_flag(rs.rows[0], 0);
   };
 
-  std::optional<bool> override_value;
-  try {
-    override_value = level(0, [&] { return HasUserOverride(user_id, module, action); });
-  } catch (const std::exception& e) {
-    logging::logf("❌ USER OVERRIDE ERR: {}", e.what());
-    throw;
-  }
+  auto override_value =
+      LoggedStep("❌ USER OVERRIDE ERR: ", [&] { return level(0, [&] { return HasUserOverride(user_id, module, action); }); });
   if (override_value) {
     logging::logf("  ↳ USER OVERRIDE = {}", *override_value);
     return *override_value;
   }
 
   if (!department_codes.empty()) {
-    try {
-      // true sorts first: a grant in any one department wins over a denial
-      // in another.
-      auto allowed = level(1, [&] {
-        return first_flag(DB.query(
-            "SELECT allowed FROM vw_role_dept_permissions WHERE role_id = $1 "
-            "AND department_code IN (SELECT UNNEST($2::text[])) AND module_code = $3 AND action = $4 "
-            "ORDER BY allowed DESC LIMIT 1",
-            {db::Param::i64(role_id), db::Param::text_array(department_codes), db::Param::str(module),
-             db::Param::str(action)}));
+    auto allowed = LoggedStep("❌ ROLE+DEPT ERR: ", [&] {
+      return level(1, [&] {
+        return first_flag(DB.query(sql::app::permission_role_dept_grant,
+                                   {db::Param::i64(role_id), db::Param::text_array(department_codes),
+                                    db::Param::str(module), db::Param::str(action)}));
       });
-      if (allowed) {
-        logging::logf("  ↳ ROLE+DEPT OVERRIDE = {}", *allowed);
-        return *allowed;
-      }
-    } catch (const std::exception& e) {
-      logging::logf("❌ ROLE+DEPT ERR: {}", e.what());
-      throw;
+    });
+    if (allowed) {
+      logging::logf("  ↳ ROLE+DEPT OVERRIDE = {}", *allowed);
+      return *allowed;
     }
   }
 
-  try {
-    auto allowed = level(2, [&] {
-      return first_flag(DB.query(
-          "SELECT allowed FROM mk_sys_role_permissions WHERE role_id = $1 AND module_code = $2 AND action = $3",
-          {db::Param::i64(role_id), db::Param::str(module), db::Param::str(action)}));
+  auto allowed = LoggedStep("❌ ROLE DEFAULT ERR: ", [&] {
+    return level(2, [&] {
+      return first_flag(DB.query(sql::app::permission_role_grant,
+                                 {db::Param::i64(role_id), db::Param::str(module), db::Param::str(action)}));
     });
-    if (allowed) {
-      logging::logf("  ↳ ROLE DEFAULT = {}", *allowed);
-      return *allowed;
-    }
-  } catch (const std::exception& e) {
-    logging::logf("❌ ROLE DEFAULT ERR: {}", e.what());
-    throw;
+  });
+  if (allowed) {
+    logging::logf("  ↳ ROLE DEFAULT = {}", *allowed);
+    return *allowed;
   }
   logging::line("  ↳ NO RULE → DENY");
   return false;
@@ -123,24 +108,9 @@ bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, 
 std::optional<RoutePermission> PermissionRepository::ReadRouteWithChain(
     const std::string& path_template, const std::string& method, int64_t user_id, int64_t role_id,
     const std::vector<std::string>& department_codes) {
-  // The same three reads as the chain's, each as a lateral join on the
-  // route row, so the pair never travels back to the service in between.
-  // `found` tells "no row" (NULL after the outer join) from a row whose flag
-  // is NULL. An empty department list matches no level-2 row, as the chain
-  // skips that level.
-  auto rs = DB.query(
-      "SELECT r.module_code, r.action, u.found, u.allowed, d.found, d.allowed, p.found, p.allowed "
-      "FROM mk_sys_routes r "
-      "LEFT JOIN LATERAL (SELECT true AS found, allowed FROM mk_sys_user_permissions "
-      "  WHERE user_id = $3::bigint AND module_code = r.module_code AND action = r.action LIMIT 1) u ON true "
-      "LEFT JOIN LATERAL (SELECT true AS found, allowed FROM vw_role_dept_permissions "
-      "  WHERE role_id = $4::bigint AND department_code IN (SELECT UNNEST($5::text[])) "
-      "  AND module_code = r.module_code AND action = r.action ORDER BY allowed DESC LIMIT 1) d ON true "
-      "LEFT JOIN LATERAL (SELECT true AS found, allowed FROM mk_sys_role_permissions "
-      "  WHERE role_id = $4::bigint AND module_code = r.module_code AND action = r.action LIMIT 1) p ON true "
-      "WHERE r.path = $1 AND r.method = $2",
-      {db::Param::str(path_template), db::Param::str(method), db::Param::i64(user_id), db::Param::i64(role_id),
-       db::Param::text_array(department_codes)});
+  auto rs = DB.query(sql::app::route_guard_route_with_chain,
+                     {db::Param::str(path_template), db::Param::str(method), db::Param::i64(user_id),
+                      db::Param::i64(role_id), db::Param::text_array(department_codes)});
   if (rs.empty()) return std::nullopt;
   const db::Row& row = rs.rows[0];
   RoutePermission out;
@@ -154,8 +124,7 @@ std::optional<RoutePermission> PermissionRepository::ReadRouteWithChain(
 
 std::optional<RoutePermission> PermissionRepository::ReadRoute(const std::string& path_template,
                                                                const std::string& method) {
-  auto rs = DB.query("SELECT module_code, action FROM mk_sys_routes WHERE path = $1 AND method = $2",
-                     {db::Param::str(path_template), db::Param::str(method)});
+  auto rs = DB.query(sql::app::route_guard_route, {db::Param::str(path_template), db::Param::str(method)});
   if (rs.empty()) return std::nullopt;
   RoutePermission out;
   out.Module = rs.rows[0].text(0);
@@ -165,9 +134,7 @@ std::optional<RoutePermission> PermissionRepository::ReadRoute(const std::string
 
 std::optional<bool> PermissionRepository::HasUserOverride(int64_t user_id, const std::string& module,
                                                           const std::string& action) {
-  auto rs = DB.query(
-      "SELECT allowed FROM mk_sys_user_permissions WHERE user_id = $1 AND module_code = $2 AND action = $3 LIMIT 1",
-      {db::Param::i64(user_id), db::Param::str(module), db::Param::str(action)});
+  auto rs = DB.query(sql::app::permission_user_override, {db::Param::i64(user_id), db::Param::str(module), db::Param::str(action)});
   if (rs.empty()) return std::nullopt;
   return allowed_flag(rs.rows[0], 0);
 }
@@ -175,11 +142,7 @@ std::optional<bool> PermissionRepository::HasUserOverride(int64_t user_id, const
 std::vector<PermissionMatrixRow> PermissionRepository::GetPermissionMatrixForRoles(const std::vector<int64_t>& role_ids) {
   std::vector<PermissionMatrixRow> out;
   if (role_ids.empty()) return out;
-  auto rs = DB.query(
-      "SELECT rp.role_id, rol.code, rp.module_code, rp.action, rp.allowed "
-      "FROM mk_sys_role_permissions rp JOIN dfrole rol ON rol.id = rp.role_id "
-      "WHERE rp.role_id = ANY($1) ORDER BY rol.id, rp.module_code, rp.action",
-      {db::Param::int_array(role_ids)});
+  auto rs = DB.query(sql::app::permission_role_matrix, {db::Param::int_array(role_ids)});
   for (const auto& row : rs.rows) {
     PermissionMatrixRow r;
     r.RoleID = row.int64(0);
@@ -194,10 +157,7 @@ std::vector<PermissionMatrixRow> PermissionRepository::GetPermissionMatrixForRol
 }
 
 std::vector<PermissionMatrixRow> PermissionRepository::GetUserOverridesByUserID(int64_t user_id) {
-  auto rs = DB.query(
-      "SELECT user_id, module_code, action, allowed FROM mk_sys_user_permissions WHERE user_id = $1 "
-      "ORDER BY module_code, action",
-      {db::Param::i64(user_id)});
+  auto rs = DB.query(sql::app::permission_user_overrides, {db::Param::i64(user_id)});
   std::vector<PermissionMatrixRow> out;
   for (const auto& row : rs.rows) {
     PermissionMatrixRow r;
@@ -216,41 +176,24 @@ void PermissionRepository::SaveUserOverrides(int64_t user_id, const std::vector<
   logging::logf("USER: {}", user_id);
   logging::logf("ROWS: {}", entries.size());
 
-  std::optional<db::PgTx> tx;
-  try {
-    tx.emplace(DB.begin());
-  } catch (const std::exception& e) {
-    logging::logf("❌ TX BEGIN ERROR: {}", e.what());
-    throw;
-  }
-  // Any throw below leaves tx uncommitted; its destructor rolls back, so the
-  // earlier overrides stay as they were.
-  try {
-    tx->exec("DELETE FROM mk_sys_user_permissions WHERE user_id = $1", {db::Param::i64(user_id)});
-  } catch (const std::exception& e) {
-    logging::logf("❌ DELETE ERROR: {}", e.what());
-    throw;
-  }
+  // Each statement logs its own line when it fails; the failure then leaves
+  // tx uncommitted, and its destructor rolls back, so the earlier overrides
+  // stay as they were.
+  db::PgTx tx = LoggedStep("❌ TX BEGIN ERROR: ", [&] { return DB.begin(); });
+  LoggedStep("❌ DELETE ERROR: ",
+             [&] { tx.exec(sql::app::permission_user_overrides_delete, {db::Param::i64(user_id)}); });
   for (const auto& entry : entries) {
     if (is_blank(entry.Module)) {
       logging::logf("⚠️ SKIP EMPTY MODULE user={} action={}", user_id, entry.Action);
       continue;
     }
-    try {
-      tx->exec("INSERT INTO mk_sys_user_permissions (user_id, module_code, action, allowed) VALUES ($1, $2, $3, $4)",
-               {db::Param::i64(user_id), db::Param::str(entry.Module), db::Param::str(entry.Action),
-                db::Param::boolean(entry.Allowed)});
-    } catch (const std::exception& e) {
-      logging::logf("❌ INSERT ERROR: {}", e.what());
-      throw;
-    }
+    LoggedStep("❌ INSERT ERROR: ", [&] {
+      tx.exec(sql::app::permission_user_override_insert, {db::Param::i64(user_id), db::Param::str(entry.Module),
+                                                          db::Param::str(entry.Action),
+                                                          db::Param::boolean(entry.Allowed)});
+    });
   }
-  try {
-    tx->commit();
-  } catch (const std::exception& e) {
-    logging::logf("❌ COMMIT ERROR: {}", e.what());
-    throw;
-  }
+  LoggedStep("❌ COMMIT ERROR: ", [&] { tx.commit(); });
   logging::line("✅ REPO SaveUserOverrides DONE");
 }
 

@@ -1,16 +1,45 @@
 #include "authz/route_guard.h"
 
-#include "base/log.h"
 #include "auth/claims.h"
 #include "authz/permission_repository.h"
 #include "authz/piyasa_scope.h"
+#include "base/log.h"
 #include "db/pg.h"
 #include "http/reply.h"
 
 namespace korvel::authz {
+namespace {
 
-http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler next) {
-  return [pool = std::move(pool), next = std::move(next)](http::Request& req, http::Response& res) {
+// The route row of (template, method), with the chain's levels when they
+// can be read together. One statement reads both, so a route deleted at run
+// time refuses the very next request. When that statement fails, the route
+// row is read on its own and the chain then reads its levels one by one: a
+// failing route table answers "route permission not found", a failing chain
+// "forbidden", each with its own log line. nullopt when the route is not
+// registered or its row cannot be read.
+std::optional<RoutePermission> ReadGuardedRoute(PermissionRepository& repo, const std::string& tmpl,
+                                                const std::string& method, const auth::Claims& claims,
+                                                const std::vector<std::string>& departments) {
+  try {
+    return repo.ReadRouteWithChain(tmpl, method, claims.ID, claims.RoleID, departments);
+  } catch (const std::exception&) {
+    // Fallback: the route row alone (see above).
+  }
+  try {
+    return repo.ReadRoute(tmpl, method);
+  } catch (const std::exception&) {
+    // An unreadable route table refuses as an unregistered route does; the
+    // caller logs it as such.
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_ptr<PiyasaCache> cache,
+                                http::Handler next) {
+  return [pool = std::move(pool), cache = std::move(cache), next = std::move(next)](http::Request& req,
+                                                                                     http::Response& res) {
     // Preflights carry no token; the CORS layer answers them.
     if (req.method == "OPTIONS") return next(req, res);
 
@@ -28,20 +57,8 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler 
 
     const auto departments = claims->DepartmentCodes.value_or(std::vector<std::string>{});
     PermissionRepository repo(*pool);
-    // One statement reads the route row together with the chain's levels,
-    // so a route deleted at run time refuses the very next request. When
-    // that statement fails, the route row is read on its own: a failing
-    // route table answers "route permission not found", a failing chain
-    // "forbidden", each with its own log line.
-    std::optional<RoutePermission> route;
-    try {
-      try {
-        route = repo.ReadRouteWithChain(tmpl, req.method, claims->ID, claims->RoleID, departments);
-      } catch (const std::exception&) {
-        route = repo.ReadRoute(tmpl, req.method);
-      }
-      if (!route) throw db::DbError("no row");
-    } catch (const std::exception&) {
+    auto route = ReadGuardedRoute(repo, tmpl, req.method, *claims, departments);
+    if (!route) {
       logging::logf("❌ AUTHZ: route not registered: {} {}", req.method, tmpl);
       return http::write_error(res, 403, "route permission not found");
     }
@@ -50,6 +67,8 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler 
     try {
       allowed = repo.ResolvePermissionChain(*route, claims->ID, claims->RoleID, departments);
     } catch (const std::exception& e) {
+      // A chain that cannot be read denies: the caller gets the same answer
+      // as a denial, the failure goes to the log.
       logging::logf("❌ AUTHZ: resolve error user={} {}:{} err={}", claims->ID, route->Module, route->Action, e.what());
       return http::write_error(res, 403, "forbidden");
     }
@@ -58,7 +77,7 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler 
       return http::write_error(res, 403, "forbidden");
     }
 
-    AttachPiyasaScope(req, *pool);
+    AttachPiyasaScope(req, *cache, *pool);
     next(req, res);
   };
 }

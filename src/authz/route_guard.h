@@ -9,8 +9,12 @@ class PgPool;
 
 namespace korvel::authz {
 
+class PiyasaCache;
+
 // The permission check of a protected route: finds the matched route's
-// template and method in mk_sys_routes and asks the permission chain.
-http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, http::Handler next);
+// template and method in mk_sys_routes and asks the permission chain; an
+// allowed caller goes on with the market scope from cache attached.
+http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_ptr<PiyasaCache> cache,
+                                http::Handler next);
 
 }  // namespace korvel::authz

@@ -22,6 +22,11 @@ namespace korvel::auth {
 class PasswordLane;
 class LoginThrottle;
 }  // namespace korvel::auth
+// Declared here rather than included: authz's handlers include this header.
+namespace korvel::authz {
+class PiyasaCache;
+std::shared_ptr<PiyasaCache> NewPiyasaCache();
+}  // namespace korvel::authz
 
 namespace korvel {
 
@@ -37,6 +42,9 @@ struct AppDeps {
   std::shared_ptr<rates::CurrencyCache> rate_cache = std::make_shared<rates::CurrencyCache>();
   // Read once at start-up; the defaults in tests that set none.
   std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
+  // Each user's market codes, read by the route guard; cleared per user by
+  // the piyasa-sync route.
+  std::shared_ptr<authz::PiyasaCache> piyasa_cache = authz::NewPiyasaCache();
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);

@@ -1,3 +1,4 @@
+#include "authz/effective_permission_handlers.h"
 #include "authz/effective_permissions.h"
 #include "authz/permission_repository.h"
 
@@ -74,7 +75,7 @@ class EffectivePermissions : public ::testing::Test {
     auto req = http::make_request("GET", "/api/permissions/x");
     req.ctx.claims = std::move(claims);
     http::Response res;
-    handler(testing::deps(), req, res);
+    testing::handle(handler, testing::deps(), req, res);
     return res;
   }
   static std::shared_ptr<auth::Claims> claims(const Caller& c, std::string role_code = "") {

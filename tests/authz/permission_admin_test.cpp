@@ -1,4 +1,6 @@
-#include "authz/permission_admin.h"
+#include "authz/permission_admin_handlers.h"
+#include "authz/permission_repository.h"
+#include "authz/role_department_permission_handlers.h"
 #include "authz/role_department_permissions.h"
 
 #include "auditlog/activity_log.h"
@@ -64,7 +66,7 @@ class PermissionAdmin : public ::testing::Test {
     req.ctx.claims = std::move(who);
     req.ctx.path_vars = std::move(vars);
     http::Response res;
-    handler(testing::deps(), req, res);
+    testing::handle(handler, testing::deps(), req, res);
     return res;
   }
   int64_t count(const std::string& sql) { return pool().query(sql).rows.at(0).int64(0); }
@@ -212,9 +214,11 @@ TEST_F(PermissionAdmin, UserOverridesReplaceTheWholeSet) {
 
 TEST_F(PermissionAdmin, OnlyAnAdministratorChangesAnAdministratorsOverrides) {
   const std::string deny = R"([{"module":"user","action":"update","allowed":false}])";
+  testing::CaptureLog log;
   auto res = call(SaveUserPermissionsHandler, "POST", {{"id", "1000000"}}, deny, kUserAdmin);
   EXPECT_EQ(res.effective_status(), 403);
   EXPECT_EQ(res.body, "forbidden\n");
+  EXPECT_TRUE(log.has_err("⛔ user permissions: user=900802 may not change overrides of administrator 1000000"));
   EXPECT_EQ(count("SELECT count(*) FROM mk_sys_user_permissions WHERE user_id = 1000000"), 0);
   EXPECT_TRUE(entries.empty());
 

@@ -1,4 +1,5 @@
 #include "authz/permission_repository.h"
+#include "authz/piyasa_cache.h"
 #include "authz/route_guard.h"
 
 #include "auth/claims.h"
@@ -180,7 +181,7 @@ class RouteGuard : public PermissionChain {
   Outcome run(std::string method, std::string tmpl, std::shared_ptr<const auth::Claims> claims) {
     bool reached = false;
     http::Request seen;
-    auto guard = AuthzGuardByRoute(testing::app_db(), [&](http::Request& r, http::Response&) {
+    auto guard = AuthzGuardByRoute(testing::app_db(), std::make_shared<PiyasaCache>(), [&](http::Request& r, http::Response&) {
       reached = true;
       seen = r;
     });

@@ -1,4 +1,5 @@
 #include "authz/piyasa_scope.h"
+#include "authz/piyasa_sync_handler.h"
 
 #include "auth/claims.h"
 #include "db/pg.h"
@@ -116,7 +117,7 @@ TEST(AdminSyncUserPiyasaHandler, AnswersAndValidatesId) {
     req.ctx.path_vars = {{"id", c.id}};
     if (c.with_claims) req.ctx.claims = claims_with_role("admin", 1);
     http::Response res;
-    AdminSyncUserPiyasaHandler({}, req, res);
+    testing::handle(AdminSyncUserPiyasaHandler, {}, req, res);
     EXPECT_EQ(res.effective_status(), c.status) << c.id;
     EXPECT_EQ(res.body, c.body) << c.id;
     if (c.status == 200) EXPECT_EQ(res.headers.get("Content-Type"), "application/json");
@@ -126,38 +127,38 @@ TEST(AdminSyncUserPiyasaHandler, AnswersAndValidatesId) {
 TEST(PiyasaCache, NewMarketInvisibleUntilSync) {
   KORVEL_REQUIRE_APP_DB();
   auto& pool = *testing::app_db();
+  AppDeps deps = testing::deps();
+  PiyasaCache& cache = *deps.piyasa_cache;
   const int64_t user = 900771;
   pool.query("DELETE FROM dfusr_piyasa WHERE dfusr_id = $1", {db::Param::i64(user)});
-  ClearPiyasaCache(user);
 
   // An empty list is cached like any other.
-  EXPECT_TRUE(GetUserPiyasaCodes(pool, user).empty());
+  EXPECT_TRUE(cache.Get(pool, user).empty());
   pool.query("INSERT INTO dfusr_piyasa (dfusr_id, piyasa_code, is_allowed) VALUES ($1, 'IDT1', true), ($1, 'IDT0', false)",
              {db::Param::i64(user)});
-  EXPECT_TRUE(GetUserPiyasaCodes(pool, user).empty());
+  EXPECT_TRUE(cache.Get(pool, user).empty());
 
   auto req = http::make_request("POST", "/api/admin/users/900771/piyasa-sync");
   req.ctx.path_vars = {{"id", std::to_string(user)}};
   req.ctx.claims = claims_with_role("admin", 1);
   http::Response res;
-  AdminSyncUserPiyasaHandler({}, req, res);
+  testing::handle(AdminSyncUserPiyasaHandler, deps, req, res);
   ASSERT_EQ(res.effective_status(), 200);
-  EXPECT_EQ(GetUserPiyasaCodes(pool, user), std::vector<std::string>{"IDT1"});
+  EXPECT_EQ(cache.Get(pool, user), std::vector<std::string>{"IDT1"});
 
   // The route guard's attachment: a sales user gets the codes, an
   // administrator gets none.
   auto sales = http::make_request("GET", "/api/customer-list");
   sales.ctx.claims = claims_with_role("sales", user);
-  AttachPiyasaScope(sales, pool);
+  AttachPiyasaScope(sales, cache, pool);
   EXPECT_EQ(sales.ctx.piyasa_codes, std::vector<std::string>{"IDT1"});
   EXPECT_EQ(BuildMSSQLPiyasaFilter(sales.ctx, "f.CustomerAtt01"), "f.CustomerAtt01 IN ('IDT1')");
   auto admin = http::make_request("GET", "/api/customer-list");
   admin.ctx.claims = claims_with_role("admin", user);
-  AttachPiyasaScope(admin, pool);
+  AttachPiyasaScope(admin, cache, pool);
   EXPECT_FALSE(admin.ctx.piyasa_codes.has_value());
 
   pool.query("DELETE FROM dfusr_piyasa WHERE dfusr_id = $1", {db::Param::i64(user)});
-  ClearPiyasaCache(user);
 }
 
 }  // namespace

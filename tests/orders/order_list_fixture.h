@@ -86,8 +86,6 @@ inline void load_order_list_fixture() {
   pg->query("INSERT INTO dfusr_piyasa (dfusr_id, piyasa_code, is_allowed) VALUES (990901, 'qol ', true),"
             " (990901, 'QOX', false), (990902, 'QOL', false)",
             {});
-  authz::ClearPiyasaCache(kUserWithMarket);
-  authz::ClearPiyasaCache(kUserWithoutMarkets);
 }
 
 // A request as the route guard hands it on: the caller's claims attached.
