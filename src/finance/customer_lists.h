@@ -2,7 +2,7 @@
 // The ERP customer pickers of the front-end, both limited to the caller's
 // markets: the accounts with book entries (GET /api/accounts) and the
 // active customers with their attributes (GET /api/customer-list).
-#include "authz/piyasa_scope.h"
+#include "authz/piyasa_filter.h"
 #include "db/erp.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 // other caller only the customers the customer list shows that caller
 // (company 1, not blocked, in one of the caller's markets), so a statement
 // or PDF of another market's customer answers as not found.
-#include "authz/piyasa_scope.h"
+#include "authz/piyasa_filter.h"
 #include "db/erp.h"
 
 #include <string>

@@ -42,9 +42,9 @@ std::vector<std::string> CleanOrderNumbers(const std::vector<std::string>& numbe
   return out;
 }
 
-int64_t BulkCloseOrders(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
+int64_t BulkCloseOrders(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
                         const std::vector<std::string>& numbers, std::string_view updatedBy) {
-  std::string filter = resolvePiyasaWhere(caller, pg);
+  std::string filter = resolvePiyasaWhere(caller, pg, markets);
   std::vector<std::string> clean = CleanOrderNumbers(numbers);
   if (clean.empty()) throw InvalidInput("order_numbers is empty");
 

@@ -1,6 +1,7 @@
 #pragma once
 // Closing a chosen set of fully packed orders by their numbers.
 #include "auth/claims.h"
+#include "authz/piyasa_cache.h"
 #include "db/erp.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ std::vector<std::string> CleanOrderNumbers(const std::vector<std::string>& numbe
 // "order_numbers is empty" when no number is left after cleaning, and
 // db::DbError (naming the step) on any failure of the market look-up or the
 // database; nothing is closed then.
-int64_t BulkCloseOrders(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
+int64_t BulkCloseOrders(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
                         const std::vector<std::string>& numbers, std::string_view updatedBy);
 
 }  // namespace korvel::orders

@@ -1,6 +1,6 @@
 #pragma once
 // The two ERP reads of the order form.
-#include "authz/piyasa_scope.h"
+#include "authz/piyasa_filter.h"
 #include "db/erp.h"
 #include "orders/order_form.h"
 

@@ -1,6 +1,7 @@
 #include "orders/order_list.h"
 
-#include "authz/piyasa_scope.h"
+#include "authz/piyasa_cache.h"
+#include "authz/piyasa_filter.h"
 #include "base/json_writer.h"
 #include "db/pg.h"
 #include "db/row_scan.h"
@@ -19,10 +20,10 @@ enum Col : size_t {
   kPackedRatePct, kIsCreditableConfirmed, kDescription, kExchangeRateUSD,
 };
 
-db::ResultSet run_list(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, std::string_view search,
-                       bool close_ready) {
+db::ResultSet run_list(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
+                       std::string_view search, bool close_ready) {
   db::ErpStatement stmt =
-      db::erp_statement(sql::erp::order_list).splice("PIYASA_FILTER", resolvePiyasaWhere(caller, pg));
+      db::erp_statement(sql::erp::order_list).splice("PIYASA_FILTER", resolvePiyasaWhere(caller, pg, markets));
   if (!close_ready) stmt = stmt.without_clause("close_ready");
   db::Params params;
   if (search.empty()) {
@@ -35,19 +36,21 @@ db::ResultSet run_list(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& p
 
 }  // namespace
 
-std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, std::string_view column) {
+std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, authz::PiyasaCache& markets,
+                               std::string_view column) {
   if (caller.IsAdmin()) return "1=1";
-  auto codes = OrderStep("piyasa codes load error: ", [&] { return authz::GetUserPiyasaCodes(pg, caller.ID); });
+  auto codes = OrderStep("piyasa codes load error: ", [&] { return markets.Get(pg, caller.ID); });
   return authz::BuildINClause(column, codes);
 }
 
-db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, std::string_view search) {
-  return run_list(caller, erp, pg, search, false);
+db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
+                           std::string_view search) {
+  return run_list(caller, erp, pg, markets, search, false);
 }
 
 db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
-                                     std::string_view search) {
-  return run_list(caller, erp, pg, search, true);
+                                     authz::PiyasaCache& markets, std::string_view search) {
+  return run_list(caller, erp, pg, markets, search, true);
 }
 
 OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row) {

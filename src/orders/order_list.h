@@ -2,6 +2,7 @@
 // The open wholesale orders of the caller's markets: the order list with
 // its optional search, and the close-ready list (orders packed in full).
 #include "auth/claims.h"
+#include "authz/piyasa_cache.h"
 #include "db/erp.h"
 #include "db/result.h"
 
@@ -44,17 +45,19 @@ struct OrderList {
 // The caller's market condition for order lists on column (by default the
 // order list's own "UPPER(f2.CustomerAtt01)"): "1=1" for an administrator,
 // "1=0" without markets, else an IN list of the upper-cased codes (read
-// from the application database, not from the request). Throws
-// db::DbError "piyasa codes load error: ..." when the codes cannot be read.
-std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg,
+// from the application database through the market cache, not from the
+// request). Throws db::DbError "piyasa codes load error: ..." when the
+// codes cannot be read.
+std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, authz::PiyasaCache& markets,
                                std::string_view column = "UPPER(f2.CustomerAtt01)");
 
 // The list statements, run; the search text is used when not empty (with
 // "%" around it, so "%" and "_" inside it act as wildcards). Throw on a
 // failed market look-up or statement.
-db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, std::string_view search);
+db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
+                           std::string_view search);
 db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
-                                     std::string_view search);
+                                     authz::PiyasaCache& markets, std::string_view search);
 
 // One row of either statement. Throws db::DbError for a row that cannot be
 // read (a missing order or confirmation date).

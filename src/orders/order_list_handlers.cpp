@@ -88,7 +88,7 @@ void OrderListRoute(const AppDeps& deps, http::Request& req, http::Response& res
   logging::logf("📥 /api/orders/list search raw={} trimmed={} lenRaw={} lenTrim={}", quoted(raw), quoted(search),
                 raw.size(), search.size());
 
-  db::ResultSet rs = kListFailures([&] { return GetOrderList(CallerOf(req), *deps.erp, *deps.pg, search); });
+  db::ResultSet rs = kListFailures([&] { return GetOrderList(CallerOf(req), *deps.erp, *deps.pg, *deps.piyasa_cache, search); });
   auto read = read_rows(rs, [](const db::Row& row, const std::exception& e) {
     logging::logf("⚠️ SCAN HATASI | OrderHeaderID={} | err={}", row.text(0), e.what());
   });
@@ -106,7 +106,7 @@ void OrderCloseReadyListRoute(const AppDeps& deps, http::Request& req, http::Res
   std::string search(text::trim_space(req.query("search")));
 
   db::ResultSet rs =
-      kCloseReadyFailures([&] { return GetOrderListCloseReady(CallerOf(req), *deps.erp, *deps.pg, search); });
+      kCloseReadyFailures([&] { return GetOrderListCloseReady(CallerOf(req), *deps.erp, *deps.pg, *deps.piyasa_cache, search); });
   auto read = read_rows(rs, [](const db::Row&, const std::exception& e) {
     logging::logf("⚠️ close-ready scan error: {}", e.what());
   });
@@ -126,7 +126,7 @@ void OrderBulkCloseRoute(const AppDeps& deps, http::Request& req, http::Response
   if (updatedBy.empty()) updatedBy = "SYSTEM";
 
   int64_t affected =
-      kBulkCloseFailures([&] { return BulkCloseOrders(CallerOf(req), *deps.erp, *deps.pg, numbers, updatedBy); });
+      kBulkCloseFailures([&] { return BulkCloseOrders(CallerOf(req), *deps.erp, *deps.pg, *deps.piyasa_cache, numbers, updatedBy); });
   json::Writer w;
   w.begin_object().key("affected").integer(affected).key("success").boolean(true).end_object();
   http::write_json(res, 200, std::move(w).finish());
@@ -139,7 +139,7 @@ void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response
   std::string order_date = req.query("OrderDate");
 
   db::ResultSet rs = kExportFailures([&] {
-    std::string scope = resolvePiyasaWhere(CallerOf(req), *deps.pg, "UPPER(f.CustomerAtt01)");
+    std::string scope = resolvePiyasaWhere(CallerOf(req), *deps.pg, *deps.piyasa_cache, "UPPER(f.CustomerAtt01)");
     return GetOrderListExcel(*deps.erp, scope, search, curr_acc_code, order_date);
   });
   auto rows = kExportScanFailures([&] { return ReadOrderListExcelRows(rs); });

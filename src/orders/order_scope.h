@@ -3,7 +3,7 @@
 // create, read and update only orders of customers in the caller's markets
 // (the customer's market is its attribute 01). Handlers take the caller's
 // markets from the request with authz::CallerMarketsOf.
-#include "authz/piyasa_scope.h"
+#include "authz/piyasa_filter.h"
 #include "db/erp.h"
 
 #include <string>
