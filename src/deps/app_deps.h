@@ -22,6 +22,9 @@ namespace korvel::auth {
 class PasswordLane;
 class LoginThrottle;
 }  // namespace korvel::auth
+namespace korvel::auditlog {
+class ActivityWriter;
+}
 
 namespace korvel {
 
@@ -37,6 +40,8 @@ struct AppDeps {
   std::shared_ptr<rates::CurrencyCache> rate_cache = std::make_shared<rates::CurrencyCache>();
   // Read once at start-up; the defaults in tests that set none.
   std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
+  // The activity log's writer; set at start-up (tests: testing::deps()).
+  std::shared_ptr<auditlog::ActivityWriter> activity;
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);

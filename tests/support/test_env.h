@@ -4,6 +4,7 @@
 //   TEST_POSTGRES_CONN  key=value conninfo of the application database
 //                       (schema and demo data loaded)
 //   TEST_ERP_CONN       postgresql:// URL of the ERP stand-in (varne_v3)
+#include "auditlog/activity_log.h"
 #include "db/erp.h"
 #include "deps/app_deps.h"
 #include "db/pg.h"
@@ -39,8 +40,27 @@ inline std::shared_ptr<db::ErpDb> erp_db() {
   return erp;
 }
 
+// One activity writer per test process, without a pool: handlers' entries
+// reach only the observer a test sets on it, never the database.
+inline std::shared_ptr<auditlog::ActivityWriter> activity() {
+  static std::shared_ptr<auditlog::ActivityWriter> writer = [] {
+    auto w = std::make_shared<auditlog::ActivityWriter>(nullptr, 1000);
+    auditlog::RegisterCompatWriter(w);
+    return w;
+  }();
+  return writer;
+}
+
+// Registered before any test runs, so that tests observing the free calls
+// of auditlog/activity_log_compat.h see their entries from the start.
+inline const bool activity_registered = (activity(), true);
+
 // The handler dependencies over the test databases (no mailer).
-inline AppDeps deps() { return AppDeps{app_db(), erp_db(), nullptr}; }
+inline AppDeps deps() {
+  AppDeps d{app_db(), erp_db(), nullptr};
+  d.activity = activity();
+  return d;
+}
 
 // Runs a route handler as the route table does, behind the failure guard
 // that turns its http::ErrorReply (or an unexpected failure) into the answer.
