@@ -114,8 +114,9 @@ int main(int argc, char** argv) {
     else
       catalog::GetProductListHandler(deps, req, res);
   };
-  http::Handler guarded = auditlog::RequestLogger(authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, handler));
-  auditlog::Init(deps.pg, 1000);
+  deps.activity = std::make_shared<auditlog::ActivityWriter>(deps.pg, 1000);
+  http::Handler guarded =
+      auditlog::RequestLogger(deps.activity, authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, handler));
   run_for(
       n, seconds,
       [&] {
@@ -128,6 +129,6 @@ int main(int argc, char** argv) {
       },
       what + " handler");
   // Written out before the process ends, as the service does when it stops.
-  auditlog::Shutdown(std::chrono::seconds(30));
+  deps.activity->Shutdown(std::chrono::seconds(30));
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "app/frontend.h"
 
-#include "base/env_files.h"
 #include "http/path_clean.h"
 #include "http/reply.h"
 #include "base/utf8.h"
@@ -99,9 +98,8 @@ std::optional<std::pair<uint64_t, uint64_t>> single_range(const std::string& hea
 
 }  // namespace
 
-fs::path uiRootDir() {
-  std::string dir = trim(base::env("UI_DIR"));
-  if (!dir.empty()) return dir;
+fs::path uiRootDir(const Settings& settings) {
+  if (!settings.ui_dir.empty()) return settings.ui_dir;
   for (const char* candidate : {"../ui/dist", "./ui/dist"}) {
     std::error_code ec;
     if (fs::is_directory(candidate, ec)) return candidate;
@@ -166,7 +164,7 @@ void serve_file(const http::Request& req, http::Response& res, const fs::path& f
   res.body = std::move(content);
 }
 
-void spaIndex(http::Request& req, http::Response& res) {
+void spaIndex(const AppDeps& deps, http::Request& req, http::Response& res) {
   // A decoded NUL is no part of any file name; the operating system would
   // end the name there ("app.js%00.html" would open app.js and answer it
   // under the type of ".html").
@@ -174,7 +172,7 @@ void spaIndex(http::Request& req, http::Response& res) {
     http::write_error(res, 404, "404 page not found");
     return;
   }
-  fs::path root = uiRootDir();
+  fs::path root = uiRootDir(*deps.settings);
   std::error_code ec;
   if (req.path == "/logo.png" && fs::exists("./logo.png", ec)) {
     serve_file(req, res, "./logo.png");
@@ -214,9 +212,10 @@ void spaIndex(http::Request& req, http::Response& res) {
   serve_file(req, res, full);
 }
 
-void mountSPA(http::Router& router) {
-  router.set_not_found(spaIndex);
-  router.handle("/", {"GET"}, spaIndex);
+void mountSPA(http::Router& router, const AppDeps& deps) {
+  http::Handler spa = bind_handler(deps, spaIndex);
+  router.set_not_found(spa);
+  router.handle("/", {"GET"}, spa);
 }
 
 }  // namespace korvel::app

@@ -2,6 +2,7 @@
 // Hosting of the built single-page front-end: existing files are served as
 // they are, other page paths get index.html, and API paths without a route
 // get 404.
+#include "deps/app_deps.h"
 #include "http/message.h"
 #include "http/router.h"
 
@@ -9,14 +10,14 @@
 
 namespace korvel::app {
 
-// UI_DIR when set, else the first existing of ../ui/dist and ./ui/dist,
-// else ../ui/dist.
-std::filesystem::path uiRootDir();
+// The UI_DIR setting when given, else the first existing of ../ui/dist and
+// ./ui/dist, else ../ui/dist.
+std::filesystem::path uiRootDir(const Settings& settings);
 
-void spaIndex(http::Request& req, http::Response& res);
+void spaIndex(const AppDeps& deps, http::Request& req, http::Response& res);
 
 // Installs spaIndex as the router's not-found handler and for GET "/".
-void mountSPA(http::Router& router);
+void mountSPA(http::Router& router, const AppDeps& deps);
 
 // Serves one file with content type, Last-Modified, conditional and range
 // requests. Missing file: 404 "404 page not found".

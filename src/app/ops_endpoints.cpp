@@ -2,7 +2,6 @@
 
 #include "app/openapi_document.h"
 #include "auditlog/activity_log.h"
-#include "base/env_files.h"
 #include "base/metrics.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -57,8 +56,8 @@ bool bearer_matches(const http::Request& req, const std::string& token) {
   return given.size() == token.size() && CRYPTO_memcmp(given.data(), token.data(), token.size()) == 0;
 }
 
-void serve_metrics(const http::Request& req, http::Response& res) {
-  std::string token = base::env("METRICS_TOKEN");
+void serve_metrics(const AppDeps& deps, const http::Request& req, http::Response& res) {
+  const std::string& token = deps.settings->metrics_token;
   if (!token.empty()) {
     if (!bearer_matches(req, token)) return plain(res, 401, "metrics token required");
   } else if (!IsLoopbackHost(text::host_of(req.remote_addr))) {
@@ -91,6 +90,7 @@ std::string PingWithin(std::function<void()> ping, std::chrono::milliseconds lim
     try {
       ping();
     } catch (const std::exception& e) {
+      // The failure is the answer: its message names why the pool is not ready.
       error = e.what();
       if (error.empty()) error = "ping failed";
     }
@@ -117,7 +117,7 @@ http::Handler OpsEndpoints(const AppDeps& deps, http::Handler next) {
     }
     if (p == "/healthz") return plain(res, 200, "ok");
     if (p == "/readyz") return readyz(deps, res);
-    if (p == "/metrics") return serve_metrics(req, res);
+    if (p == "/metrics") return serve_metrics(deps, req, res);
     http::write_json(res, 200, std::string(OpenApiDocument()), "application/json");
   };
 }
@@ -138,15 +138,20 @@ http::Handler RequestMetrics(http::Handler next) {
 }
 
 void RegisterServiceGauges(const AppDeps& deps) {
-  metrics::gauge_provider("korvel_activity_queue_depth", "Activity-log entries waiting to be written.", [] {
-    return std::vector<metrics::Sample>{{{}, static_cast<double>(auditlog::GetQueueStats().depth)}};
+  // The activity writer and the pools are read at each scrape; weak
+  // references, so a scrape never keeps one alive.
+  std::weak_ptr<auditlog::ActivityWriter> activity = deps.activity;
+  auto activity_stats = [activity] {
+    auto writer = activity.lock();
+    return writer ? writer->Stats() : auditlog::QueueStats{};
+  };
+  metrics::gauge_provider("korvel_activity_queue_depth", "Activity-log entries waiting to be written.", [activity_stats] {
+    return std::vector<metrics::Sample>{{{}, static_cast<double>(activity_stats().depth)}};
   });
   metrics::gauge_provider("korvel_activity_dropped",
-                          "Activity-log entries dropped since start because the queue was full.", [] {
-    return std::vector<metrics::Sample>{{{}, static_cast<double>(auditlog::GetQueueStats().dropped)}};
+                          "Activity-log entries dropped since start because the queue was full.", [activity_stats] {
+    return std::vector<metrics::Sample>{{{}, static_cast<double>(activity_stats().dropped)}};
   });
-  // The pools are read at each scrape; weak references, so a scrape never
-  // keeps a pool alive.
   std::weak_ptr<db::PgPool> pg = deps.pg;
   std::weak_ptr<db::ErpDb> erp = deps.erp;
   auto pool_samples = [pg, erp](auto field) {

@@ -6,6 +6,7 @@
 #include "app/ops_endpoints.h"
 #include "app/routes.h"
 #include "app/settings.h"
+#include "app/startup_step.h"
 #include "auditlog/activity_log.h"
 #include "auditlog/request_logger.h"
 #include "auth/bearer.h"
@@ -18,6 +19,7 @@
 #include "http/server.h"
 #include "mail/graph_mailer.h"
 #include "base/utf8.h"
+#include "sql/statements.h"
 
 #include <csignal>
 #include <filesystem>
@@ -27,6 +29,8 @@ namespace {
 
 // Database connections of both pools, log and served files, with room to spare.
 constexpr uint64_t kDescriptorsBesideConnections = 256;
+// Activity entries that may wait for the writer before new ones are dropped.
+constexpr size_t kActivityQueueCapacity = 1000;
 
 [[noreturn]] void fatal(const std::string& line) {
   logging::line(line);
@@ -36,18 +40,12 @@ constexpr uint64_t kDescriptorsBesideConnections = 256;
 std::shared_ptr<db::ErpDb> ConnectMSSQL(const Settings& settings) {
   const std::string& url = settings.mssql_conn;
   std::shared_ptr<db::ErpDb> erp;
-  try {
+  RequiredStep("MSSQL bağlantı hatası:", [&] {
     // An empty setting must never fall back to some default server.
     if (url.empty()) throw db::DbError("MSSQL_CONN is empty");
     erp = db::open_erp(url, settings);
-  } catch (const std::exception& e) {
-    fatal(std::string("MSSQL bağlantı hatası:") + e.what());
-  }
-  try {
-    erp->ping();
-  } catch (const std::exception& e) {
-    fatal(std::string("MSSQL erişilemiyor:") + e.what());
-  }
+  });
+  RequiredStep("MSSQL erişilemiyor:", [&] { erp->ping(); });
   logging::out("✅ MSSQL bağlantısı başarılı!");
   return erp;
 }
@@ -55,35 +53,30 @@ std::shared_ptr<db::ErpDb> ConnectMSSQL(const Settings& settings) {
 std::shared_ptr<db::PgPool> ConnectPostgres(const Settings& settings) {
   const std::string& conninfo = settings.postgres_conn;
   std::shared_ptr<db::PgPool> pool;
-  try {
+  // Both failures are told as a connection error, then which step failed.
+  RequiredStep("❌ PostgreSQL bağlantı hatası: PostgreSQL bağlantı hatası: ", [&] {
     if (conninfo.empty()) throw db::DbError("POSTGRES_CONN is empty");
     pool = db::PgPool::open(conninfo, db::app_pool_options(settings));
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("PostgreSQL bağlantı hatası: ") + e.what());
-  }
-  try {
-    pool->ping();
-  } catch (const std::exception& e) {
-    throw std::runtime_error(std::string("PostgreSQL erişilemiyor: ") + e.what());
-  }
+  });
+  RequiredStep("❌ PostgreSQL bağlantı hatası: PostgreSQL erişilemiyor: ", [&] { pool->ping(); });
   logging::line("✅ PostgreSQL bağlantısı başarılı!");
   return pool;
 }
 
+// A look at the first users, to show at start-up that the application
+// database answers with data; the service needs none of it.
 void DebugListUsers(db::PgPool& pool) {
   db::ResultSet rows;
-  try {
-    rows = pool.query("SELECT id, code FROM dfusr ORDER BY id LIMIT 10");
-  } catch (const std::exception& e) {
-    logging::out(std::string("❌ [DEBUG] Listeleme hatası: ") + e.what());
+  if (!RunStep("❌ [DEBUG] Listeleme hatası: ", [&] { rows = pool.query(sql::app::startup_first_users); },
+               StepLog::out))
     return;
-  }
   logging::out("📋 [DEBUG] İlk 10 kullanıcı:");
   for (const auto& row : rows.rows) {
     try {
       logging::outf(" - {} : {}", row.int64(0), row.text(1));
     } catch (const std::exception&) {
-      // a row that cannot be read is skipped
+      // Only a look: a row that cannot be read is left out of the list
+      // rather than stopping the start-up.
     }
   }
 }
@@ -113,30 +106,20 @@ int run_service() {
   AppDeps deps;
   deps.settings = settings;
   deps.erp = ConnectMSSQL(*settings);
-  try {
-    deps.pg = ConnectPostgres(*settings);
-  } catch (const std::exception& e) {
-    fatal(std::string("❌ PostgreSQL bağlantı hatası: ") + e.what());
-  }
+  deps.pg = ConnectPostgres(*settings);
 
-  try {
-    authz::SeedAdminRoleDepartments(*deps.pg);
+  // Without the seed the administrators keep the departments they had;
+  // the service still serves.
+  if (RunStep("❌ Admin dept seed failed: ", [&] { authz::SeedAdminRoleDepartments(*deps.pg); }))
     logging::line("✅ Admin dept permissions seeded");
-  } catch (const std::exception& e) {
-    logging::logf("❌ Admin dept seed failed: {}", e.what());
-  }
 
   deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
   deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options(*settings));
 
-  auditlog::Init(deps.pg, 1000);
+  deps.activity = std::make_shared<auditlog::ActivityWriter>(deps.pg, kActivityQueueCapacity);
   logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
 
-  try {
-    deps.mailer = mail::NewGraphMailer(*settings);
-  } catch (const std::exception& e) {
-    fatal(std::string("❌ Graph Mailer init error: ") + e.what());
-  }
+  RequiredStep("❌ Graph Mailer init error: ", [&] { deps.mailer = mail::NewGraphMailer(*settings); });
   logging::line("✉️ Graph Mailer hazır");
   // The reset mail refuses to go out without it; say so before anyone tries.
   if (text::trim_space(settings->frontend_url).empty())
@@ -145,17 +128,13 @@ int run_service() {
   DebugListUsers(*deps.pg);
 
   http::ServerOptions options;
-  try {
-    options = server_options(*settings);
-  } catch (const std::exception& e) {
-    fatal(e.what());
-  }
+  RequiredStep("", [&] { options = server_options(*settings); });
 
   auto router = InitRoutes(deps);
   RegisterServiceGauges(deps);
   http::Handler pipeline = [router](http::Request& req, http::Response& res) { router->serve(req, res); };
   pipeline = RequestMetrics(std::move(pipeline));
-  pipeline = auditlog::RequestLogger(std::move(pipeline));
+  pipeline = auditlog::RequestLogger(deps.activity, std::move(pipeline));
   pipeline = auth::GlobalAuthMiddleware(settings->jwt_secret, std::move(pipeline));
   pipeline = http::enableCORS(settings->app_frontend_url)(std::move(pipeline));
   pipeline = OpsEndpoints(deps, std::move(pipeline));
@@ -169,18 +148,14 @@ int run_service() {
 
   logging::logf("✅ Server çalışıyor: http://localhost:{}", options.port);
   http::Server server(options, pipeline);
-  try {
-    server.start();
-  } catch (const std::exception& e) {
-    fatal(e.what());
-  }
+  RequiredStep("", [&] { server.start(); });
 
   int sig = 0;
   sigwait(&stop_signals, &sig);
   auto grace = std::chrono::seconds(settings->shutdown_grace_seconds);
   logging::logf("🛑 {} alındı, sunucu durduruluyor", sig == SIGTERM ? "SIGTERM" : "SIGINT");
   server.stop(grace);
-  size_t lost = auditlog::Shutdown(grace);
+  size_t lost = deps.activity->Shutdown(grace);
   if (lost > 0) logging::logf("⚠️ auditlog: {} kayıt yazılamadı", lost);
   else logging::line("✅ auditlog kuyruğu yazıldı");
   // Everything worth keeping is written; requests that outlived the grace

@@ -4,14 +4,11 @@
 #include "base/log.h"
 #include "base/utf8.h"
 #include "db/pg.h"
+#include "sql/statements.h"
 
 #include <openssl/evp.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <thread>
 
 namespace korvel::auditlog {
 namespace {
@@ -19,49 +16,10 @@ namespace {
 // How long the writer lets entries gather before it inserts them.
 constexpr std::chrono::milliseconds kGather{5};
 
-struct Queue {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::deque<ActivityLog> items;
-  size_t capacity = 0;
-  bool stopping = false;
-  size_t in_flight = 0;  // entries the worker has taken but not yet written
-  uint64_t dropped = 0;  // refused because the queue was full or stopping
-  std::shared_ptr<db::PgPool> pool;
-};
-
-// The queue lives for the whole process; it is created by Init.
-Queue* g_queue = nullptr;
-std::mutex g_init_mutex;
-std::function<void(const ActivityLog&)> g_observer;
-
-constexpr const char* kInsert =
-    "INSERT INTO mk_user_activity_log (log_id, dfusr_id, username, role_code, action_type, action_category, "
-    "action_target, description, ip_address, user_agent, session_id, request_started_at, request_finished_at, "
-    "duration_ms, http_status, is_success, error_message, target_dfusr_id, target_username, change_before, "
-    "change_after, created_at, user_id) VALUES (gen_random_uuid(), $1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, "
-    "$12, $13, $14, $15, $16, $17, $18, $19, $20, now(), $21)";
-
-// The same insert for a whole burst: the entries travel as one JSON array
-// of objects (one key per parameter above, each value the parameter's text
-// or null), so a burst is one statement and one round trip whatever its
-// size, and the statement text never changes.
-constexpr const char* kInsertBurst =
-    "INSERT INTO mk_user_activity_log (log_id, dfusr_id, username, role_code, action_type, action_category, "
-    "action_target, description, ip_address, user_agent, session_id, request_started_at, request_finished_at, "
-    "duration_ms, http_status, is_success, error_message, target_dfusr_id, target_username, change_before, "
-    "change_after, created_at, user_id) "
-    "SELECT gen_random_uuid(), e.dfusr_id, e.username, e.role_code, e.action_type, e.action_category, "
-    "e.action_target, e.description, e.ip_address, e.user_agent, e.session_id, e.request_started_at, "
-    "e.request_finished_at, e.duration_ms, e.http_status, e.is_success, e.error_message, e.target_dfusr_id, "
-    "e.target_username, e.change_before::jsonb, e.change_after::jsonb, now(), e.user_id "
-    "FROM json_to_recordset($1::json) AS e(dfusr_id bigint, username text, role_code text, action_type text, "
-    "action_category text, action_target text, description text, ip_address text, user_agent text, "
-    "session_id text, request_started_at timestamptz, request_finished_at timestamptz, duration_ms bigint, "
-    "http_status integer, is_success boolean, error_message text, target_dfusr_id bigint, target_username text, "
-    "change_before text, change_after text, user_id uuid)";
-
-// The keys of kInsertBurst's records, in the order of the insert's parameters.
+// The keys of the records of sql::app::activity_insert_burst: the entries
+// travel as one JSON array of objects (each value the column's text or
+// null), so a burst is one statement and one round trip whatever its size,
+// and the statement text never changes.
 constexpr const char* kBurstKeys[] = {
     "dfusr_id",           "username",      "role_code",       "action_type",     "action_category",
     "action_target",      "description",   "ip_address",      "user_agent",      "session_id",
@@ -75,39 +33,6 @@ db::Param time_or_null(const std::optional<TimePoint>& t) {
   return t ? db::Param::time(format_timestamptz(*t)) : db::Param::null();
 }
 std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
-
-void worker(Queue* q) {
-  logging::line("🟢 auditlog worker STARTED");
-  std::vector<ActivityLog> batch;
-  while (true) {
-    {
-      std::unique_lock lock(q->mutex);
-      q->changed.wait(lock, [&] { return !q->items.empty() || q->stopping; });
-      if (q->items.empty()) return;  // stopping and drained
-      // Entries arrive one per request: a short wait gathers those of
-      // the requests running meanwhile into the same insert, instead of a
-      // wake-up and a statement per request.
-      if (!q->stopping) {
-        q->changed.wait_for(lock, kGather, [&] { return q->stopping; });
-      }
-      // Everything queued goes into one statement: a large burst costs
-      // little more than a small one, so however long the previous insert
-      // waited for the database, the next one empties the queue again.
-      while (!q->items.empty()) {
-        batch.push_back(std::move(q->items.front()));
-        q->items.pop_front();
-      }
-      q->in_flight = batch.size();
-    }
-    InsertEntries(*q->pool, batch);
-    batch.clear();
-    {
-      std::lock_guard lock(q->mutex);
-      q->in_flight = 0;
-    }
-    q->changed.notify_all();
-  }
-}
 
 }  // namespace
 
@@ -128,7 +53,8 @@ std::string format_timestamptz(TimePoint t) {
 
 namespace {
 
-// The insert's parameters, with the NULL rules of the table's columns.
+// One entry's values in the order of kBurstKeys, with the NULL rules of
+// the table's columns.
 db::Params entry_params(const ActivityLog& e) {
   auto json_or_null = [](const std::optional<std::string>& v) { return v ? db::Param::str(*v) : db::Param::null(); };
   return {id_or_null(e.DfUsrID),
@@ -161,11 +87,26 @@ void log_insert(const db::Params& p, const ActivityLog& e) {
 
 }  // namespace
 
-void InsertEntry(db::PgPool& pool, const ActivityLog& e) {
-  db::Params params = entry_params(e);
-  log_insert(params, e);
-  pool.query(kInsert, params);
+namespace {
+
+// The burst statement's one parameter: the records as a JSON array.
+db::Param burst_of(const std::vector<db::Params>& records) {
+  json::Writer burst;
+  burst.begin_array();
+  for (const auto& values : records) {
+    burst.begin_object();
+    for (size_t i = 0; i < values.size(); ++i) {
+      burst.key(kBurstKeys[i]);
+      if (values[i].is_null()) burst.null();
+      else burst.string(values[i].text);
+    }
+    burst.end_object();
+  }
+  burst.end_array();
+  return db::Param::str(std::move(burst).finish());
 }
+
+}  // namespace
 
 void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries) {
   std::vector<db::Params> all;
@@ -175,48 +116,22 @@ void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries) {
     log_insert(all.back(), e);
   }
   if (all.size() > 1) {
-    json::Writer burst;
-    burst.begin_array();
-    for (const auto& params : all) {
-      burst.begin_object();
-      for (size_t i = 0; i < params.size(); ++i) {
-        burst.key(kBurstKeys[i]);
-        if (params[i].is_null()) burst.null();
-        else burst.string(params[i].text);
-      }
-      burst.end_object();
-    }
-    burst.end_array();
     try {
-      pool.query(kInsertBurst, {db::Param::str(std::move(burst).finish())});
+      pool.query(sql::app::activity_insert_burst, {burst_of(all)});
       return;
     } catch (const std::exception&) {
       // One bad entry must not take the others with it: write them one by
       // one below, where only the failing entry is lost.
     }
   }
-  for (const auto& params : all) {
+  for (auto& values : all) {
     try {
-      pool.query(kInsert, params);
+      pool.query(sql::app::activity_insert_burst, {burst_of({std::move(values)})});
     } catch (const std::exception& e) {
+      // The worker goes on with the next entry; this one is lost, and said so.
       logging::line(std::string("❌ auditlog insert error: ") + e.what());
     }
   }
-}
-
-void Init(std::shared_ptr<db::PgPool> pool, size_t capacity) {
-  logging::logf("🟢 auditlog Init called, buffer: {}", capacity);
-  std::lock_guard lock(g_init_mutex);
-  auto* q = new Queue();  // lives until the process ends
-  q->capacity = capacity;
-  q->pool = std::move(pool);
-  g_queue = q;
-  std::thread(worker, q).detach();
-}
-
-void SetObserverForTests(std::function<void(const ActivityLog&)> observer) {
-  std::lock_guard lock(g_init_mutex);
-  g_observer = std::move(observer);
 }
 
 namespace {
@@ -248,30 +163,78 @@ void make_storable(ActivityLog& e) {
 
 }  // namespace
 
-void Write(ActivityLog entry) {
-  make_storable(entry);
-  {
-    std::lock_guard lock(g_init_mutex);
-    if (g_observer) g_observer(entry);
-  }
-  Queue* q = g_queue;
-  if (!q) return;
-  bool wake = false;
-  {
-    std::lock_guard lock(q->mutex);
-    if (q->stopping || q->items.size() >= q->capacity) {  // dropped, never waits
-      ++q->dropped;
-      return;
-    }
-    wake = q->items.empty();  // the worker sleeps only on an empty queue
-    q->items.push_back(std::move(entry));
-  }
-  if (wake) q->changed.notify_all();
+ActivityWriter::ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity)
+    : pool_(std::move(pool)), capacity_(capacity) {
+  if (!pool_) return;
+  logging::logf("🟢 auditlog Init called, buffer: {}", capacity_);
+  worker_ = std::thread([this] { Work(); });
 }
 
-void Enqueue(const http::RequestContext&, ActivityLog entry) { Write(std::move(entry)); }
+ActivityWriter::~ActivityWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  if (worker_.joinable()) worker_.join();
+}
 
-void ForcePasswordChangeStarted(const http::RequestContext&, int64_t target_user_id, std::string reason) {
+void ActivityWriter::Work() {
+  logging::line("🟢 auditlog worker STARTED");
+  std::vector<ActivityLog> batch;
+  while (true) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return !items_.empty() || stopping_; });
+      if (items_.empty()) return;  // stopping and drained
+      // Entries arrive one per request: a short wait gathers those of
+      // the requests running meanwhile into the same insert, instead of a
+      // wake-up and a statement per request.
+      if (!stopping_) changed_.wait_for(lock, kGather, [&] { return stopping_; });
+      // Everything queued goes into one statement: a large burst costs
+      // little more than a small one, so however long the previous insert
+      // waited for the database, the next one empties the queue again.
+      while (!items_.empty()) {
+        batch.push_back(std::move(items_.front()));
+        items_.pop_front();
+      }
+      in_flight_ = batch.size();
+    }
+    InsertEntries(*pool_, batch);
+    batch.clear();
+    {
+      std::lock_guard lock(mutex_);
+      in_flight_ = 0;
+    }
+    changed_.notify_all();
+  }
+}
+
+void ActivityWriter::SetObserverForTests(Observer observer) {
+  observer_.store(observer ? std::make_shared<const Observer>(std::move(observer)) : nullptr);
+}
+
+void ActivityWriter::Write(ActivityLog entry) {
+  make_storable(entry);
+  if (auto observer = observer_.load()) (*observer)(entry);
+  if (!pool_) return;
+  bool wake = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_ || items_.size() >= capacity_) {  // dropped, never waits
+      ++dropped_;
+      return;
+    }
+    wake = items_.empty();  // the worker sleeps only on an empty queue
+    items_.push_back(std::move(entry));
+  }
+  if (wake) changed_.notify_all();
+}
+
+void ActivityWriter::Enqueue(const http::RequestContext&, ActivityLog entry) { Write(std::move(entry)); }
+
+void ActivityWriter::ForcePasswordChangeStarted(const http::RequestContext&, int64_t target_user_id,
+                                                std::string reason) {
   ActivityLog e;
   e.UserID = IntUserIDToUUID(target_user_id);
   e.ActionType = "force_password_change_started";
@@ -282,7 +245,7 @@ void ForcePasswordChangeStarted(const http::RequestContext&, int64_t target_user
   Write(std::move(e));
 }
 
-void ForcePasswordChangeCompleted(const http::RequestContext&, int64_t user_id, std::string source) {
+void ActivityWriter::ForcePasswordChangeCompleted(const http::RequestContext&, int64_t user_id, std::string source) {
   ActivityLog e;
   e.UserID = IntUserIDToUUID(user_id);
   e.ActionType = "force_password_change_completed";
@@ -291,6 +254,25 @@ void ForcePasswordChangeCompleted(const http::RequestContext&, int64_t user_id, 
   e.IsSuccess = true;
   e.ErrorMessage = std::move(source);
   Write(std::move(e));
+}
+
+QueueStats ActivityWriter::Stats() const {
+  std::lock_guard lock(mutex_);
+  return QueueStats{items_.size(), dropped_};
+}
+
+size_t ActivityWriter::Shutdown(std::chrono::milliseconds limit) {
+  std::unique_lock lock(mutex_);
+  stopping_ = true;
+  changed_.notify_all();
+  changed_.wait_for(lock, limit, [&] { return items_.empty() && in_flight_ == 0; });
+  size_t left = items_.size() + in_flight_;
+  lock.unlock();
+  // Drained: the worker is returning, so the join is immediate. Otherwise
+  // it is still writing and the stop must not wait past its limit; the
+  // destructor joins it.
+  if (left == 0 && worker_.joinable()) worker_.join();
+  return left;
 }
 
 std::string IntUserIDToUUID(int64_t id) {
@@ -307,23 +289,6 @@ std::string IntUserIDToUUID(int64_t id) {
     out.push_back(hex[digest[i] & 0xF]);
   }
   return out;
-}
-
-QueueStats GetQueueStats() {
-  Queue* q = g_queue;
-  if (!q) return {};
-  std::lock_guard lock(q->mutex);
-  return QueueStats{q->items.size(), q->dropped};
-}
-
-size_t Shutdown(std::chrono::milliseconds limit) {
-  Queue* q = g_queue;
-  if (!q) return 0;
-  std::unique_lock lock(q->mutex);
-  q->stopping = true;
-  q->changed.notify_all();
-  q->changed.wait_for(lock, limit, [&] { return q->items.empty() && q->in_flight == 0; });
-  return q->items.size() + q->in_flight;
 }
 
 }  // namespace korvel::auditlog

@@ -1,8 +1,8 @@
 #include "auditlog/activity_log_query.h"
 
 #include "deps/app_deps.h"
-#include "base/log.h"
 #include "db/pg.h"
+#include "http/failures.h"
 #include "http/reply.h"
 #include "base/json_writer.h"
 #include "base/utf8.h"
@@ -17,6 +17,8 @@ namespace {
 
 constexpr int64_t kDefaultLimit = 50;
 constexpr int64_t kMaxLimit = 200;
+
+const http::FailureTable kListFailures{{http::Caught::any, 500, "Loglar alınamadı", "[activity logs] {}"}};
 
 // Timestamps travel as microseconds since the epoch, independent of the
 // session's time zone.
@@ -268,20 +270,14 @@ void AdminActivityLogsHandler(const AppDeps& deps, http::Request& req, http::Res
     q.StatusMax = parse_decimal(req.query("status_max"));
     if (std::string v = req.query("date_from"); !v.empty()) {
       q.DateFrom = parse_date_param(v);
-      if (!q.DateFrom) return http::write_error(res, 400, "date_from format hatalı");
+      if (!q.DateFrom) throw http::ErrorReply(400, "date_from format hatalı");
     }
     if (std::string v = req.query("date_to"); !v.empty()) {
       q.DateTo = parse_date_param(v);
-      if (!q.DateTo) return http::write_error(res, 400, "date_to format hatalı");
+      if (!q.DateTo) throw http::ErrorReply(400, "date_to format hatalı");
     }
 
-    ActivityLogPage page;
-    try {
-      page = ListActivityLogs(req.ctx, *deps.pg, q);
-    } catch (const std::exception& e) {
-      logging::LogError("activity logs", e.what());
-      return http::write_error(res, 500, "Loglar alınamadı");
-    }
+    ActivityLogPage page = kListFailures([&] { return ListActivityLogs(req.ctx, *deps.pg, q); });
     json::Writer w;
     w.begin_object();
     w.key("items").begin_array();

@@ -9,8 +9,8 @@
 
 namespace korvel::auditlog {
 
-http::Handler RequestLogger(http::Handler next) {
-  return [next = std::move(next)](http::Request& req, http::Response& res) {
+http::Handler RequestLogger(std::shared_ptr<ActivityWriter> activity, http::Handler next) {
+  return [activity = std::move(activity), next = std::move(next)](http::Request& req, http::Response& res) {
     auto started = std::chrono::system_clock::now();
     auto steady_start = std::chrono::steady_clock::now();
     auto claims = auth::GetClaimsFromContext(req.ctx);
@@ -43,7 +43,7 @@ http::Handler RequestLogger(http::Handler next) {
     e.HttpStatus = status;
     e.IsSuccess = status < 400;
     if (status >= 400) e.ErrorMessage = std::string(http::reason_phrase(status));
-    Enqueue(req.ctx, std::move(e));
+    activity->Enqueue(req.ctx, std::move(e));
 
     // Per-request chatter: only at the debug level.
     if (claims) logging::debugf("✅ LOGGER CLAIMS user={} role={} id={}", claims->Username, claims->RoleCode, claims->ID);

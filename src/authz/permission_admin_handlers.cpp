@@ -98,7 +98,7 @@ void SaveRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Res
     e.Description = "role permission matrix updated";
     e.ChangeBefore = PermissionsJson(save.Before, WritePermissionMatrixRow);
     e.ChangeAfter = ChangesJson(save.Changes);
-    auditlog::Enqueue(req.ctx, std::move(e));
+    deps.activity->Enqueue(req.ctx, std::move(e));
   }
   http::write_json(res, 200, SuccessJson(), kUntyped);
 }
@@ -132,7 +132,7 @@ void SaveUserPermissionsHandler(const AppDeps& deps, http::Request& req, http::R
     e.TargetDfUsrID = user_id;
     e.ChangeBefore = PermissionsJson(save.Before, WritePermissionMatrixRow);
     e.ChangeAfter = ChangesJson(save.Changes);
-    auditlog::Enqueue(req.ctx, std::move(e));
+    deps.activity->Enqueue(req.ctx, std::move(e));
   }
   http::write_json(res, 200, SuccessJson(), "application/json");
 }

@@ -133,7 +133,7 @@ void RoleDepartmentPermissionHandler::Save(const AppDeps& deps, http::Request& r
     e.Description = "role+department permissions updated";
     e.ChangeBefore = PermissionsJson(save.Before, WriteRoleDepartmentPermission);
     e.ChangeAfter = ChangesJson(save.Changes);
-    auditlog::Enqueue(req.ctx, std::move(e));
+    deps.activity->Enqueue(req.ctx, std::move(e));
   }
   json::Writer w;
   w.begin_object().key("success").boolean(true).end_object();

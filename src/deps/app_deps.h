@@ -27,6 +27,9 @@ namespace korvel::authz {
 class PiyasaCache;
 std::shared_ptr<PiyasaCache> NewPiyasaCache();
 }  // namespace korvel::authz
+namespace korvel::auditlog {
+class ActivityWriter;
+}
 
 namespace korvel {
 
@@ -45,6 +48,8 @@ struct AppDeps {
   // Each user's market codes, read by the route guard; cleared per user by
   // the piyasa-sync route.
   std::shared_ptr<authz::PiyasaCache> piyasa_cache = authz::NewPiyasaCache();
+  // The activity log's writer; set at start-up (tests: testing::deps()).
+  std::shared_ptr<auditlog::ActivityWriter> activity;
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -53,7 +54,8 @@ class ErrorReply : public std::exception {
 using Matcher = bool (*)(const std::exception&);
 template <typename E>
 bool is(const std::exception& e) {
-  return dynamic_cast<const E*>(&e) != nullptr;
+  if constexpr (std::is_same_v<E, std::exception>) return true;
+  else return dynamic_cast<const E*>(&e) != nullptr;
 }
 // The kinds of base/errors.h, and any std::exception that no earlier rule
 // caught; a rule may also name a type of its own with http::is<T>.

@@ -134,7 +134,7 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
   entry.ActionCategory = "security";
   entry.Description = "dfusr -> mk_dfusr on login";
   entry.IsSuccess = true;
-  auditlog::Write(std::move(entry));
+  deps.activity->Write(std::move(entry));
 
   return CompleteLogin(pool, std::move(stored), deps.settings->jwt_secret);
 }

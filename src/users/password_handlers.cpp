@@ -107,7 +107,7 @@ void FirstPasswordChangeHandler(const AppDeps& deps, http::Request& req, http::R
   // The session goes on with a new refresh token, as after a login.
   std::string cookie = SessionRefreshCookieOrNone(pool, claims->ID, "password change refresh token");
   if (!cookie.empty()) res.headers.add("Set-Cookie", cookie);
-  auditlog::ForcePasswordChangeCompleted(req.ctx, claims->ID, "self_change");
+  deps.activity->ForcePasswordChangeCompleted(req.ctx, claims->ID, "self_change");
 
   json::Writer w;
   w.begin_object();
@@ -158,7 +158,7 @@ void AdminResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Re
   entry.ActionCategory = "security";
   entry.ActionTarget = "mk_dfusr.id";
   entry.IsSuccess = true;
-  auditlog::Write(std::move(entry));
+  deps.activity->Write(std::move(entry));
   write_success(res);
 }
 
@@ -182,7 +182,7 @@ void SendPasswordResetMailHandler(const AppDeps& deps, http::Request& req, http:
   if (!deps.mailer) throw http::ErrorReply(500, "mailer not configured");
   kMailSendFailures([&] { deps.mailer->SendPasswordResetMail(email, ResetLink(base_url, token.plain)); });
 
-  auditlog::ForcePasswordChangeStarted(req.ctx, id, "admin_reset");
+  deps.activity->ForcePasswordChangeStarted(req.ctx, id, "admin_reset");
   res.status = 200;
 }
 
@@ -212,7 +212,7 @@ void ResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Respons
   Redemption done = kRedeemFailures([&] { return RedeemResetToken(pool, hash_of_token, *hash); });
   if (!done.user) throw http::ErrorReply(400, std::string(refusal(done.refused)));
 
-  auditlog::ForcePasswordChangeCompleted(req.ctx, *done.user, "reset_link");
+  deps.activity->ForcePasswordChangeCompleted(req.ctx, *done.user, "reset_link");
   write_success(res);
 }
 

@@ -104,7 +104,7 @@ void UpdateUserRolesHandler(const AppDeps& deps, http::Request& req, http::Respo
   e.TargetDfUsrID = *user_id;
   e.ChangeBefore = roles_json(before);
   e.ChangeAfter = roles_json(RoleIdsOrNone(*deps.pg, *user_id));
-  auditlog::Enqueue(req.ctx, std::move(e));
+  deps.activity->Enqueue(req.ctx, std::move(e));
   write_success(res);
 }
 

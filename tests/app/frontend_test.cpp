@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 
 struct FrontendTest : ::testing::Test {
   fs::path root;
+  AppDeps deps;
   void SetUp() override {
     root = fs::temp_directory_path() / ("korvel-ui-" + std::to_string(::getpid()));
     fs::create_directories(root / "assets");
@@ -18,17 +19,19 @@ struct FrontendTest : ::testing::Test {
     std::ofstream(root / "assets" / "app.js") << "console.log(1)";
     std::ofstream(root / "assets" / "blob") << "plain text without extension";
     std::ofstream(root.parent_path() / "korvel-secret.txt") << "secret";
-    setenv("UI_DIR", root.c_str(), 1);
+    // As if started with UI_DIR=root.
+    Settings settings;
+    settings.ui_dir = root.string();
+    deps.settings = std::make_shared<const Settings>(std::move(settings));
   }
   void TearDown() override {
     fs::remove_all(root);
     fs::remove(root.parent_path() / "korvel-secret.txt");
-    unsetenv("UI_DIR");
   }
   http::Response get(const std::string& target, std::string method = "GET") {
     auto req = http::make_request(std::move(method), target);
     http::Response res;
-    spaIndex(req, res);
+    spaIndex(deps, req, res);
     return res;
   }
 };
@@ -81,7 +84,7 @@ TEST_F(FrontendTest, ConditionalAndRangeRequests) {
   auto req = http::make_request("GET", "/assets/app.js");
   req.headers.set("If-Modified-Since", last_modified);
   http::Response not_modified;
-  spaIndex(req, not_modified);
+  spaIndex(deps, req, not_modified);
   EXPECT_EQ(not_modified.status, 304);
   EXPECT_TRUE(not_modified.body.empty());
 
@@ -100,7 +103,7 @@ TEST_F(FrontendTest, ConditionalAndRangeRequests) {
     auto r = http::make_request("GET", "/assets/app.js");
     r.headers.set("Range", c.range);
     http::Response res;
-    spaIndex(r, res);
+    spaIndex(deps, r, res);
     EXPECT_EQ(res.status, c.status) << c.range;
     if (c.body) EXPECT_EQ(res.body, c.body) << c.range;
     EXPECT_EQ(res.headers.get("Content-Range"), c.content_range) << c.range;

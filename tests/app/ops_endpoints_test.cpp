@@ -81,8 +81,16 @@ TEST(OpsEndpoints, APingThatHangsIsCutOffAtTheLimit) {
   EXPECT_EQ(PingWithin([] {}, std::chrono::seconds(1)), "");
 }
 
+// The dependencies of a service started with METRICS_TOKEN=token.
+AppDeps with_metrics_token(std::string token) {
+  Settings settings;
+  settings.metrics_token = std::move(token);
+  AppDeps deps;
+  deps.settings = std::make_shared<const Settings>(std::move(settings));
+  return deps;
+}
+
 TEST(OpsEndpoints, MetricsAreForLoopbackOrTheConfiguredToken) {
-  unsetenv("METRICS_TOKEN");
   struct Case {
     const char* remote;
     int status;
@@ -92,11 +100,10 @@ TEST(OpsEndpoints, MetricsAreForLoopbackOrTheConfiguredToken) {
   };
   for (const auto& c : cases) EXPECT_EQ(call({}, "GET", "/metrics", c.remote).effective_status(), c.status) << c.remote;
 
-  setenv("METRICS_TOKEN", "s3cret-token", 1);
-  EXPECT_EQ(call({}, "GET", "/metrics", "10.0.0.5:1", nullptr, "Bearer s3cret-token").effective_status(), 200);
-  EXPECT_EQ(call({}, "GET", "/metrics", "10.0.0.5:1", nullptr, "Bearer wrong").effective_status(), 401);
-  EXPECT_EQ(call({}, "GET", "/metrics", "127.0.0.1:1").effective_status(), 401) << "the token binds loopback too";
-  unsetenv("METRICS_TOKEN");
+  AppDeps token = with_metrics_token("s3cret-token");
+  EXPECT_EQ(call(token, "GET", "/metrics", "10.0.0.5:1", nullptr, "Bearer s3cret-token").effective_status(), 200);
+  EXPECT_EQ(call(token, "GET", "/metrics", "10.0.0.5:1", nullptr, "Bearer wrong").effective_status(), 401);
+  EXPECT_EQ(call(token, "GET", "/metrics", "127.0.0.1:1").effective_status(), 401) << "the token binds loopback too";
 
   auto res = call({}, "GET", "/metrics");
   EXPECT_EQ(res.headers.get("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");

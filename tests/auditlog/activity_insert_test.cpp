@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 namespace korvel::auditlog {
@@ -20,15 +21,15 @@ TEST(IntUserIDToUUID, ShapeAndStability) {
 
 TEST(ActivityWrite, TextsAreMadeStorableBeforeQueueing) {
   std::vector<ActivityLog> seen;
-  SetObserverForTests([&](const ActivityLog& e) { seen.push_back(e); });
+  ActivityWriter writer(nullptr, 1000);
+  writer.SetObserverForTests([&](const ActivityLog& e) { seen.push_back(e); });
   ActivityLog e;
   e.UserAgent = "agent \xff";
   e.ActionTarget = std::string("/api/x\0y", 8);
   e.Description = "GET /api/\xE2\x82";
   e.Username = "ayşe";
   e.ChangeAfter = "{\"a\":\"\xC0\xAF\"}";
-  Write(e);
-  SetObserverForTests(nullptr);
+  writer.Write(e);
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].UserAgent, "agent \uFFFD");
   EXPECT_EQ(seen[0].ActionTarget, "/api/x\uFFFDy");
@@ -65,7 +66,7 @@ TEST_F(ActivityInsertTest, EmptyValuesBecomeNull) {
   e.ActionType = "route_access";
   e.ActionCategory = "nav";
   e.ActionTarget = marker;
-  InsertEntry(*testing::app_db(), e);
+  InsertEntries(*testing::app_db(), {e});
   auto row = stored();
   for (size_t col : {0, 1, 3, 4, 5, 6, 7, 8, 9, 10}) EXPECT_TRUE(row.is_null(col)) << "column " << col;
   EXPECT_EQ(row.text(2), "public");
@@ -90,7 +91,7 @@ TEST_F(ActivityInsertTest, FilledValuesAreStored) {
   e.TargetUsername = "mehmet";
   e.ChangeBefore = R"({"roles":["sales"]})";
   e.ChangeAfter = R"({"roles":["admin","sales"]})";
-  InsertEntry(*testing::app_db(), e);
+  InsertEntries(*testing::app_db(), {e});
   auto row = stored();
   EXPECT_EQ(row.int64(0), 1000001);
   EXPECT_EQ(row.text(2), "sales");
@@ -118,6 +119,23 @@ TEST_F(ActivityInsertTest, BatchLosesOnlyTheEntryThatCannotBeStored) {
   EXPECT_EQ(rs.rows[0].text(0), "batch-0");
   EXPECT_EQ(rs.rows[1].text(0), "batch-2");
   EXPECT_TRUE(log.has_err("❌ auditlog insert error: "));
+}
+
+// A single entry is a burst of one: tried once, and its loss logged once.
+TEST_F(ActivityInsertTest, ASingleEntryThatCannotBeStoredIsLoggedOnce) {
+  testing::CaptureLog log;
+  ActivityLog e;
+  e.ActionType = "single";
+  e.ActionTarget = marker;
+  e.ChangeAfter = "{not json";
+  InsertEntries(*testing::app_db(), {e});
+  auto rs = testing::app_db()->query("SELECT 1 FROM mk_user_activity_log WHERE action_target = $1",
+                                     {db::Param::str(marker)});
+  EXPECT_TRUE(rs.rows.empty());
+  auto lines = log.err();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("❌ auditlog insert error: ") != std::string::npos; }),
+            1);
 }
 
 }  // namespace

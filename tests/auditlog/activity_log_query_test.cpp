@@ -40,7 +40,7 @@ class ActivityLogQueryTest : public ::testing::Test {
   http::Response get(const std::string& query) {
     auto req = http::make_request("GET", "/api/activity-logs?action_category=" + kCategory + query);
     http::Response res;
-    AdminActivityLogsHandler(testing::deps(), req, res);
+    testing::handle(AdminActivityLogsHandler, testing::deps(), req, res);
     return res;
   }
 };

@@ -48,10 +48,10 @@ class PermissionAdmin : public ::testing::Test {
     clear_fixture(pool());
     pool().query("INSERT INTO dfrole (id, code, title) VALUES (900701, 'idt_role', 'IDT Rol'), "
                  "(900702, 'idt_useradmin', 'IDT Kullanıcı Yöneticisi')");
-    auditlog::SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
+    testing::activity()->SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
   }
   void TearDown() override {
-    auditlog::SetObserverForTests(nullptr);
+    testing::activity()->SetObserverForTests(nullptr);
     if (!testing::app_db()) return;
     clear_fixture(pool());
     pool().query("UPDATE mk_sys_role_permissions SET allowed = true WHERE role_id = 3");

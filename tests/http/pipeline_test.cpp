@@ -18,15 +18,17 @@ namespace {
 struct PipelineTest : ::testing::Test {
   testing::CaptureLog log;
   std::vector<auditlog::ActivityLog> entries;
+  // Without a pool: the entries reach only the observer.
+  std::shared_ptr<auditlog::ActivityWriter> activity = std::make_shared<auditlog::ActivityWriter>(nullptr, 1000);
   int inner_calls = 0;
   int inner_status = 0;
 
   void SetUp() override {
     setenv("JWT_SECRET", "pipeline-secret-123", 1);
     unsetenv("APP_FRONTEND_URL");
-    auditlog::SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
+    activity->SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
   }
-  void TearDown() override { auditlog::SetObserverForTests(nullptr); }
+  void TearDown() override { activity->SetObserverForTests(nullptr); }
 
   http::Handler pipeline() {
     http::Handler inner = [this](http::Request&, http::Response& res) {
@@ -34,7 +36,8 @@ struct PipelineTest : ::testing::Test {
       if (inner_status) http::write_error(res, inner_status, "nope");
       else res.body = "ok";
     };
-    return http::enableCORS()(auth::GlobalAuthMiddleware(testing::jwt_secret(), auditlog::RequestLogger(inner)));
+    return http::enableCORS()(
+        auth::GlobalAuthMiddleware(testing::jwt_secret(), auditlog::RequestLogger(activity, inner)));
   }
 
   static std::string token(int64_t id, std::string role) {
@@ -138,8 +141,10 @@ TEST_F(PipelineTest, EntryKeepsTheCallerWhenTheRouteChecksTheTokenAgain) {
   auto req = http::make_request("GET", "/api/roles");
   req.headers.set("Authorization", "Bearer " + token(77, "finance"));
   http::Response res;
-  http::Handler route = auth::AuthMiddleware(testing::jwt_secret(), [](http::Request&, http::Response& r) { r.body = "ok"; });
-  http::enableCORS()(auth::GlobalAuthMiddleware(testing::jwt_secret(), auditlog::RequestLogger(route)))(req, res);
+  http::Handler route =
+      auth::AuthMiddleware(testing::jwt_secret(), [](http::Request&, http::Response& r) { r.body = "ok"; });
+  http::enableCORS()(auth::GlobalAuthMiddleware(testing::jwt_secret(), auditlog::RequestLogger(activity, route)))(
+      req, res);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].DfUsrID, 77);
   EXPECT_EQ(entries[0].Username, "user77");

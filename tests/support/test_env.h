@@ -4,6 +4,7 @@
 //   TEST_POSTGRES_CONN  key=value conninfo of the application database
 //                       (schema and demo data loaded)
 //   TEST_ERP_CONN       postgresql:// URL of the ERP stand-in (varne_v3)
+#include "auditlog/activity_log.h"
 #include "db/erp.h"
 #include "deps/app_deps.h"
 #include "db/pg.h"
@@ -39,12 +40,22 @@ inline std::shared_ptr<db::ErpDb> erp_db() {
   return erp;
 }
 
+// One activity writer per test process, without a pool: handlers' entries
+// reach only the observer a test sets on it, never the database.
+inline std::shared_ptr<auditlog::ActivityWriter> activity() {
+  static std::shared_ptr<auditlog::ActivityWriter> writer = [] {
+    return std::make_shared<auditlog::ActivityWriter>(nullptr, 1000);
+  }();
+  return writer;
+}
+
 // The handler dependencies over the test databases (no mailer).
 // Settings as the service would read them from the test's environment
 // (tests set JWT_SECRET and the like there).
 inline AppDeps deps() {
   AppDeps d{app_db(), erp_db(), nullptr};
   d.settings = std::make_shared<const Settings>(Settings::from_env());
+  d.activity = activity();
   return d;
 }
 

@@ -49,7 +49,7 @@ class LoginService : public ::testing::Test {
     deps = testing::deps();
   }
   void TearDown() override {
-    auditlog::SetObserverForTests(nullptr);
+    testing::activity()->SetObserverForTests(nullptr);
     if (testing::app_db()) clear_users(pool());
   }
   db::PgPool& pool() { return *testing::app_db(); }
@@ -181,7 +181,7 @@ TEST_F(LoginService, UnexpectedFailureOfTheRouteAnswers500) {
   // Bound as InitRoutes binds a public route.
   http::Handler route = http::FailureGuard(bind_handler(deps, row->handler));
 
-  auditlog::SetObserverForTests([](const auditlog::ActivityLog&) { throw std::runtime_error("activity log refused"); });
+  testing::activity()->SetObserverForTests([](const auditlog::ActivityLog&) { throw std::runtime_error("activity log refused"); });
   testing::CaptureLog log;
   auto req = http::make_request("POST", "/api/auth/login", R"({"username":"ils_legacy","password":"Legacy.Pass1"})");
   http::Response res;

@@ -44,10 +44,10 @@ class Login : public ::testing::Test {
         "('idt_forced', NULL, true, crypt('Frc.Pass6', gen_salt('bf', 10)))");
     pool().query("UPDATE mk_dfusr SET force_password_change = true WHERE username = 'idt_forced'");
     pool().query("INSERT INTO dfrole_usr (dfusr_id, dfrole_id) SELECT id, 1 FROM mk_dfusr WHERE username = 'IDT_App'");
-    auditlog::SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
+    testing::activity()->SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
   }
   void TearDown() override {
-    auditlog::SetObserverForTests(nullptr);
+    testing::activity()->SetObserverForTests(nullptr);
     if (testing::app_db()) clear_users(pool());
   }
   db::PgPool& pool() { return *testing::app_db(); }

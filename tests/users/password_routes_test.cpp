@@ -31,13 +31,13 @@ struct PasswordRoutes : ::testing::Test {
     settings.frontend_url = "https://satis.example";
     settings.admin_reset_default_password = "Gecici.Parola1";
     clear();
-    auditlog::SetObserverForTests([this](const auditlog::ActivityLog& e) {
+    testing::activity()->SetObserverForTests([this](const auditlog::ActivityLog& e) {
       std::lock_guard lock(entries_mutex);
       entries.push_back(e);
     });
   }
   void TearDown() override {
-    auditlog::SetObserverForTests(nullptr);
+    testing::activity()->SetObserverForTests(nullptr);
     if (testing::app_db()) clear();
   }
   void clear() {

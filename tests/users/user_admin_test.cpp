@@ -43,10 +43,10 @@ class UserAdmin : public ::testing::Test {
   void SetUp() override {
     KORVEL_REQUIRE_APP_DB();
     clear_fixture(pool());
-    auditlog::SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
+    testing::activity()->SetObserverForTests([this](const auditlog::ActivityLog& e) { entries.push_back(e); });
   }
   void TearDown() override {
-    auditlog::SetObserverForTests(nullptr);
+    testing::activity()->SetObserverForTests(nullptr);
     if (!testing::app_db()) return;
     if (trigger_made) pool().query("DROP TRIGGER IF EXISTS idt_fail_market ON dfusr_piyasa");
     clear_fixture(pool());
