@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # An authorised read while logins flood the service: p99 latency of
 # GET /api/today-currency?code=USD at 8 connections, alone and then during a
-# 256-connection flood of POST /api/auth/login (wrk with
-# bench/login-flood.lua), and how the logins were answered.
+# flood of POST /api/auth/login (wrk with bench/login-flood.lua) at each
+# given number of connections; the ratio of the two p99s, how the logins
+# were answered, and whether every answered read left its activity row.
 #
-#   bench/login-flood.sh [SECONDS] [FLOOD_CONNECTIONS]
+#   bench/login-flood.sh [SECONDS] [FLOOD_CONNECTIONS...]   (default: 20 64 256)
 # KORVEL_SERVER=path runs another build of the service (to compare).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 source "$ROOT/bench/lib.sh"
 
 SECS=${1:-20}
-FLOOD_CONNS=${2:-256}
+shift || true
+FLOODS=("$@")
+[ ${#FLOODS[@]} -gt 0 ] || FLOODS=(64 256)
 PORT=${BENCH_PG_PORT:-55470}
 HTTP_PORT=${BENCH_HTTP_PORT:-18080}
 SERVER=${KORVEL_SERVER:-$ROOT/build/korvel-server}
@@ -36,23 +39,41 @@ READ_PATH=${READ_PATH:-/api/today-currency?code=USD}
 code=$(curl -s -o "$WORK/read.txt" -w '%{http_code}' -H "Authorization: Bearer $TOKEN" "$URL$READ_PATH")
 [ "$code" = 200 ] || { echo "$READ_PATH answers $code for $READER: $(head -c 300 "$WORK/read.txt")" >&2; exit 1; }
 
-read_p99() {
-  wrk -t1 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" "$URL$READ_PATH" |
-    awk '/^ +99%/ {p99=$2} /Requests\/sec/ {rps=$2} /Non-2xx/ {bad=$5} /Socket errors/ {err=$0}
-         END {printf "p99 %s, %s req/s, non-2xx %s %s\n", p99, rps, bad+0, err}'
+# read WRK_OUTPUT_FILE: runs the reads; prints "p99_ms requests" and keeps
+# wrk's summary in the file.
+read_run() {
+  wrk -t1 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" \
+    -H "User-Agent: $1" "$URL$READ_PATH" >"$WORK/$1.txt"
+  awk '/^ +99%/ {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)}
+                 else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; p99=v}
+       / requests in / {n=$1}
+       END {printf "%.2f %d\n", p99, n}' "$WORK/$1.txt"
 }
+rows_of() {
+  psql_app "SELECT count(*) FROM mk_user_activity_log WHERE user_agent = '$1'"
+}
+psql_app() { pg_psql "$PORT" -d reruva2v -Atc "$1"; }
 
-echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; flood: $FLOOD_CONNS connections logging in as $FLOOD_USER"
-echo "without flood: $(read_p99)"
+echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; floods: ${FLOODS[*]} connections logging in as $FLOOD_USER"
+echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+read -r base_p99 base_n < <(read_run quiet)
+echo "without flood: p99 ${base_p99} ms, ${base_n} reads"
 
-wrk -t1 -c"$FLOOD_CONNS" -d"$((SECS + 4))s" --timeout 30s -s "$ROOT/bench/login-flood.lua" "$URL/api/auth/login" \
-  >"$WORK/flood.txt" 2>&1 &
-FLOOD_PID=$!
-sleep 2
-echo "during flood:  $(read_p99)"
-wait "$FLOOD_PID" || true
-FLOOD_PID=
-grep -E "login answers|Requests/sec" "$WORK/flood.txt" | sed 's/^/  flood /'
+for FLOOD_CONNS in "${FLOODS[@]}"; do
+  wrk -t1 -c"$FLOOD_CONNS" -d"$((SECS + 4))s" --timeout 30s -s "$ROOT/bench/login-flood.lua" "$URL/api/auth/login" \
+    >"$WORK/flood.txt" 2>&1 &
+  FLOOD_PID=$!
+  sleep 2
+  read -r p99 n < <(read_run "flood$FLOOD_CONNS")
+  wait "$FLOOD_PID" || true
+  FLOOD_PID=
+  sleep 2  # the activity writer catches up
+  stored=$(rows_of "flood$FLOOD_CONNS")
+  echo "flood of $FLOOD_CONNS: read p99 ${p99} ms ($(awk -v a="$p99" -v b="$base_p99" 'BEGIN {printf "%.1f", a / b}')x), ${n} reads answered, ${stored} activity rows, lost $((n - stored))"
+  grep -E "login answers|Requests/sec" "$WORK/flood.txt" | sed 's/^/  flood /'
+done
+curl -s "$URL/metrics" | grep -E '^korvel_activity_dropped' | sed 's/^/  /' || true
+echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # How long after the flood a read is served again.
 start=$(date +%s.%N)

@@ -116,7 +116,10 @@ int run_service() {
   deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
   deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options(*settings));
 
-  deps.activity = std::make_shared<auditlog::ActivityWriter>(deps.pg, kActivityQueueCapacity);
+  auditlog::SpoolOptions spool;
+  if (settings->activity_spool_dir != "off") spool.dir = settings->activity_spool_dir;
+  spool.max_bytes = static_cast<uint64_t>(settings->activity_spool_max_bytes);
+  deps.activity = std::make_shared<auditlog::ActivityWriter>(deps.pg, kActivityQueueCapacity, spool);
   logging::line("🕵️ AuditLog sistemi başlatıldı (buffer=1000)");
 
   RequiredStep("❌ Graph Mailer init error: ", [&] { deps.mailer = mail::NewGraphMailer(*settings); });

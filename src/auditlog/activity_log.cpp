@@ -1,10 +1,12 @@
 #include "auditlog/activity_log.h"
 
+#include "auditlog/activity_rows.h"
+#include "auditlog/activity_store.h"
+
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/utf8.h"
 #include "db/pg.h"
-#include "sql/statements.h"
 
 #include <openssl/evp.h>
 
@@ -13,26 +15,24 @@
 namespace korvel::auditlog {
 namespace {
 
-// How long the writer lets entries gather before it inserts them.
+// How long the writer lets entries gather before it writes them.
 constexpr std::chrono::milliseconds kGather{5};
+// While the database is away, how often the writer tries it again.
+constexpr std::chrono::seconds kRetry{1};
+// Rows written from the spool per statement: small enough that entries
+// arriving meanwhile never wait long for the queue to be emptied again.
+constexpr size_t kReplayChunk = 2000;
 
-// The keys of the records of sql::app::activity_insert_burst: the entries
-// travel as one JSON array of objects (each value the column's text or
-// null), so a burst is one statement and one round trip whatever its size,
-// and the statement text never changes.
-constexpr const char* kBurstKeys[] = {
-    "dfusr_id",           "username",      "role_code",       "action_type",     "action_category",
-    "action_target",      "description",   "ip_address",      "user_agent",      "session_id",
-    "request_started_at", "request_finished_at", "duration_ms", "http_status",   "is_success",
-    "error_message",      "target_dfusr_id", "target_username", "change_before", "change_after",
-    "user_id"};
-
-db::Param id_or_null(int64_t id) { return id > 0 ? db::Param::i64(id) : db::Param::null(); }
-db::Param text_or_null(const std::string& s) { return s.empty() ? db::Param::null() : db::Param::str(s); }
-db::Param time_or_null(const std::optional<TimePoint>& t) {
-  return t ? db::Param::time(format_timestamptz(*t)) : db::Param::null();
+// Who an entry is for decides how much of the queue it may fill. Refused
+// public requests (429 and 503 to a login flood) are the first to go; other
+// public requests next; entries of signed-in users, and of the users an
+// entry concerns, may use all of it.
+size_t room_for(const ActivityLog& e, size_t capacity) {
+  bool for_a_user = e.DfUsrID > 0 || !e.UserID.empty();
+  if (for_a_user) return capacity;
+  if (e.HttpStatus == 429 || e.HttpStatus == 503) return capacity / 2;
+  return capacity * 3 / 4;
 }
-std::string printable(const db::Param& p) { return p.is_null() ? "<nil>" : p.text; }
 
 }  // namespace
 
@@ -51,87 +51,19 @@ std::string format_timestamptz(TimePoint t) {
   return fmt::format("{}.{:06d}+00", buf, frac);
 }
 
-namespace {
-
-// One entry's values in the order of kBurstKeys, with the NULL rules of
-// the table's columns.
-db::Params entry_params(const ActivityLog& e) {
-  auto json_or_null = [](const std::optional<std::string>& v) { return v ? db::Param::str(*v) : db::Param::null(); };
-  return {id_or_null(e.DfUsrID),
-          text_or_null(e.Username),
-          db::Param::str(e.RoleCode.empty() ? "public" : e.RoleCode),
-          db::Param::str(e.ActionType),
-          db::Param::str(e.ActionCategory),
-          db::Param::str(e.ActionTarget),
-          db::Param::str(e.Description),
-          db::Param::str(e.IpAddress),
-          db::Param::str(e.UserAgent),
-          db::Param::str(e.SessionID),
-          time_or_null(e.RequestStartedAt),
-          time_or_null(e.RequestFinishedAt),
-          e.DurationMs != 0 ? db::Param::i64(e.DurationMs) : db::Param::null(),
-          e.HttpStatus != 0 ? db::Param::i64(e.HttpStatus) : db::Param::null(),
-          db::Param::boolean(e.IsSuccess),
-          db::Param::str(e.ErrorMessage),
-          id_or_null(e.TargetDfUsrID),
-          text_or_null(e.TargetUsername),
-          json_or_null(e.ChangeBefore),
-          json_or_null(e.ChangeAfter),
-          text_or_null(e.UserID)};
-}
-
-void log_insert(const db::Params& p, const ActivityLog& e) {
-  logging::logf("🧾 auditlog INSERT | actor_dfusr={} actor_user={} role={} {} {} target={}", printable(p[0]),
-                printable(p[1]), p[2].text, e.ActionCategory, e.ActionTarget, printable(p[16]));
-}
-
-}  // namespace
-
-namespace {
-
-// The burst statement's one parameter: the records as a JSON array.
-db::Param burst_of(const std::vector<db::Params>& records) {
-  json::Writer burst;
-  burst.begin_array();
-  for (const auto& values : records) {
-    burst.begin_object();
-    for (size_t i = 0; i < values.size(); ++i) {
-      burst.key(kBurstKeys[i]);
-      if (values[i].is_null()) burst.null();
-      else burst.string(values[i].text);
-    }
-    burst.end_object();
-  }
-  burst.end_array();
-  return db::Param::str(std::move(burst).finish());
-}
-
-}  // namespace
-
-void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries) {
-  std::vector<db::Params> all;
-  all.reserve(entries.size());
+size_t InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries) {
+  std::vector<ActivityRow> rows;
+  rows.reserve(entries.size());
+  auto now = std::chrono::system_clock::now();
   for (const auto& e : entries) {
-    all.push_back(entry_params(e));
-    log_insert(all.back(), e);
+    rows.push_back(ToRow(e, now));
+    LogInsert(rows.back());
   }
-  if (all.size() > 1) {
-    try {
-      pool.query(sql::app::activity_insert_burst, {burst_of(all)});
-      return;
-    } catch (const std::exception&) {
-      // One bad entry must not take the others with it: write them one by
-      // one below, where only the failing entry is lost.
-    }
-  }
-  for (auto& values : all) {
-    try {
-      pool.query(sql::app::activity_insert_burst, {burst_of({std::move(values)})});
-    } catch (const std::exception& e) {
-      // The worker goes on with the next entry; this one is lost, and said so.
-      logging::line(std::string("❌ auditlog insert error: ") + e.what());
-    }
-  }
+  auto out = StoreRows(pool, rows, StoreVia::copy, [](const std::string& error) {
+    logging::line("❌ auditlog insert error: " + error);
+  });
+  if (out.unavailable) logging::line("❌ auditlog insert error: " + out.error);
+  return out.refused + (rows.size() - out.handled);
 }
 
 namespace {
@@ -163,8 +95,9 @@ void make_storable(ActivityLog& e) {
 
 }  // namespace
 
-ActivityWriter::ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity)
-    : pool_(std::move(pool)), capacity_(capacity) {
+ActivityWriter::ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity, SpoolOptions spool)
+    : pool_(std::move(pool)), capacity_(capacity), spool_(pool_ ? std::move(spool) : SpoolOptions{}) {
+  spool_bytes_ = spool_.size();
   if (!pool_) return;
   logging::logf("🟢 auditlog Init called, buffer: {}", capacity_);
   worker_ = std::thread([this] { Work(); });
@@ -181,33 +114,98 @@ ActivityWriter::~ActivityWriter() {
 
 void ActivityWriter::Work() {
   logging::line("🟢 auditlog worker STARTED");
-  std::vector<ActivityLog> batch;
+  std::vector<ActivityRow> batch;
   while (true) {
+    bool replay_due = false;
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return !items_.empty() || stopping_; });
-      if (items_.empty()) return;  // stopping and drained
+      auto ready = [&] { return !items_.empty() || stopping_; };
+      if (!spool_.pending()) {
+        changed_.wait(lock, ready);
+      } else if (std::chrono::steady_clock::now() < next_replay_) {
+        // The database was away a moment ago: wake for new entries (they
+        // join the spool) or when it is time to try it again.
+        changed_.wait_until(lock, next_replay_, ready);
+      }
+      if (items_.empty() && stopping_) return;  // stopping and drained; the spool stays on disk
       // Entries arrive one per request: a short wait gathers those of
-      // the requests running meanwhile into the same insert, instead of a
+      // the requests running meanwhile into the same burst, instead of a
       // wake-up and a statement per request.
-      if (!stopping_) changed_.wait_for(lock, kGather, [&] { return stopping_; });
-      // Everything queued goes into one statement: a large burst costs
-      // little more than a small one, so however long the previous insert
-      // waited for the database, the next one empties the queue again.
+      if (!items_.empty() && !stopping_) changed_.wait_for(lock, kGather, [&] { return stopping_; });
+      // Everything queued goes into one burst: a large burst costs little
+      // more than a small one, so however long the previous one waited for
+      // the database, the next one empties the queue again.
       while (!items_.empty()) {
         batch.push_back(std::move(items_.front()));
         items_.pop_front();
       }
       in_flight_ = batch.size();
+      replay_due = spool_.pending() && std::chrono::steady_clock::now() >= next_replay_;
     }
-    InsertEntries(*pool_, batch);
+    for (const auto& row : batch) LogInsert(row);
+    if (!batch.empty()) Deliver(batch);
     batch.clear();
+    if (replay_due && !ReplayChunk()) next_replay_ = std::chrono::steady_clock::now() + kRetry;
     {
       std::lock_guard lock(mutex_);
       in_flight_ = 0;
     }
     changed_.notify_all();
+    if (!spool_.pending()) {
+      refused_log_.flush();
+      unavailable_log_.flush();
+      lost_log_.flush();
+    }
   }
+}
+
+void ActivityWriter::Deliver(std::vector<ActivityRow>& batch) {
+  // Entries already waiting on disk go first, so new ones queue behind them.
+  if (spool_.pending()) return ToSpool(batch, 0);
+  auto out = StoreRows(*pool_, batch, StoreVia::copy,
+                       [&](const std::string& error) { refused_log_.log("❌ auditlog insert error: " + error); });
+  insert_failed_ += out.refused;
+  if (!out.unavailable) return;
+  unavailable_log_.log("❌ auditlog database unavailable, entries wait in the spool: " + out.error);
+  next_replay_ = std::chrono::steady_clock::now() + kRetry;
+  ToSpool(batch, out.handled);
+}
+
+void ActivityWriter::ToSpool(const std::vector<ActivityRow>& rows, size_t from) {
+  if (!spool_.enabled()) {
+    // Nowhere to keep them: they are lost, as the database refused them.
+    insert_failed_ += rows.size() - from;
+    return;
+  }
+  size_t lost = spool_.Append(rows, from);
+  spool_bytes_ = spool_.size();
+  if (lost == 0) return;
+  spool_full_ += lost;
+  lost_log_.log(fmt::format("❌ auditlog spool full ({} bytes): {} entries lost", spool_.size(), lost));
+}
+
+bool ActivityWriter::ReplayChunk() {
+  auto chunk = spool_.Read(kReplayChunk);
+  if (chunk.unreadable > 0) {
+    insert_failed_ += chunk.unreadable;
+    refused_log_.log(fmt::format("❌ auditlog spool: {} unreadable lines skipped", chunk.unreadable));
+  }
+  auto out = StoreRows(*pool_, chunk.rows, StoreVia::statement,
+                       [&](const std::string& error) { refused_log_.log("❌ auditlog insert error: " + error); });
+  insert_failed_ += out.refused;
+  if (out.unavailable) {
+    // Rows of the chunk already stored are skipped when it is read again.
+    unavailable_log_.log("❌ auditlog database unavailable, entries wait in the spool: " + out.error);
+    return false;
+  }
+  spool_.Done(chunk.end);
+  spool_bytes_ = spool_.size();
+  replayed_ += out.handled - out.refused;
+  if (!spool_.pending()) {
+    logging::logf("✅ auditlog spool written: {} entries", replayed_);
+    replayed_ = 0;
+  }
+  return true;
 }
 
 void ActivityWriter::SetObserverForTests(Observer observer) {
@@ -218,15 +216,17 @@ void ActivityWriter::Write(ActivityLog entry) {
   make_storable(entry);
   if (auto observer = observer_.load()) (*observer)(entry);
   if (!pool_) return;
+  size_t room = room_for(entry, capacity_);
+  ActivityRow row = ToRow(entry, std::chrono::system_clock::now());
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || items_.size() >= capacity_) {  // dropped, never waits
-      ++dropped_;
+    if (stopping_ || items_.size() >= room) {  // dropped, never waits
+      ++queue_full_;
       return;
     }
     wake = items_.empty();  // the worker sleeps only on an empty queue
-    items_.push_back(std::move(entry));
+    items_.push_back(std::move(row));
   }
   if (wake) changed_.notify_all();
 }
@@ -257,8 +257,17 @@ void ActivityWriter::ForcePasswordChangeCompleted(const http::RequestContext&, i
 }
 
 QueueStats ActivityWriter::Stats() const {
-  std::lock_guard lock(mutex_);
-  return QueueStats{items_.size(), dropped_};
+  QueueStats stats;
+  {
+    std::lock_guard lock(mutex_);
+    stats.depth = items_.size();
+    stats.queue_full = queue_full_;
+  }
+  stats.spool_full = spool_full_;
+  stats.insert_failed = insert_failed_;
+  stats.dropped = stats.queue_full + stats.spool_full + stats.insert_failed;
+  stats.spool_bytes = spool_bytes_;
+  return stats;
 }
 
 size_t ActivityWriter::Shutdown(std::chrono::milliseconds limit) {

@@ -1,7 +1,15 @@
 #pragma once
 // The activity log: producers put entries on a bounded queue without ever
-// waiting; one background worker inserts them into mk_user_activity_log.
-// A full queue drops entries rather than slowing a request down.
+// waiting; one background worker writes them into mk_user_activity_log in
+// bursts. A full queue drops entries rather than slowing a request down,
+// but never those of signed-in users first: the queue keeps room for them
+// that refused public requests (a login flood's 429 and 503 answers) cannot
+// take. While the database cannot take entries they wait in an on-disk
+// spool and are written, in order, once it answers again. Every entry that
+// never reaches the table is counted by its reason.
+#include "auditlog/activity_entry.h"
+#include "auditlog/activity_spool.h"
+#include "base/throttled_log.h"
 #include "http/message.h"
 
 #include <atomic>
@@ -23,38 +31,15 @@ class PgPool;
 
 namespace korvel::auditlog {
 
-using TimePoint = std::chrono::system_clock::time_point;
-
-struct ActivityLog {
-  std::string UserID;  // IntUserIDToUUID text of the user concerned, or empty
-  int64_t DfUsrID = 0;
-  std::string Username;
-  std::string RoleCode;
-  std::string ActionType;
-  std::string ActionCategory;
-  std::string ActionTarget;
-  std::string Description;
-  std::string IpAddress;
-  std::string UserAgent;
-  std::string SessionID;
-  std::optional<TimePoint> RequestStartedAt;
-  std::optional<TimePoint> RequestFinishedAt;
-  int64_t DurationMs = 0;
-  int HttpStatus = 0;
-  bool IsSuccess = false;
-  std::string ErrorMessage;
-  int64_t TargetDfUsrID = 0;
-  std::string TargetUsername;
-  // Change images as serialised JSON; nullopt is stored as NULL.
-  std::optional<std::string> ChangeBefore;
-  std::optional<std::string> ChangeAfter;
-};
-
-// For monitoring: entries waiting in the queue, and entries dropped since
-// start because it was full.
+// For monitoring: entries waiting in the queue, and entries lost since
+// start, by reason.
 struct QueueStats {
   size_t depth = 0;
-  uint64_t dropped = 0;
+  uint64_t dropped = 0;        // all of the three below
+  uint64_t queue_full = 0;     // no room in the queue (or the writer had stopped)
+  uint64_t spool_full = 0;     // the database was away and the spool at its limit
+  uint64_t insert_failed = 0;  // refused by the database, or unreadable in the spool
+  uint64_t spool_bytes = 0;    // size of the spool file
 };
 
 // The application's one writer of the activity log, held in AppDeps. Its
@@ -64,17 +49,18 @@ class ActivityWriter {
  public:
   using Observer = std::function<void(const ActivityLog&)>;
 
-  // Starts the worker over pool with a queue of the given capacity. Without
-  // a pool (tests that have no database) nothing is queued or written:
-  // entries only reach the observer.
-  ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity);
+  // Starts the worker over pool with a queue of the given capacity and the
+  // given spool (none by default). Without a pool (tests that have no
+  // database) nothing is queued or written: entries only reach the observer.
+  ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity, SpoolOptions spool = {});
   // Stops taking entries, writes what is queued and joins the worker.
   ~ActivityWriter();
   ActivityWriter(const ActivityWriter&) = delete;
   ActivityWriter& operator=(const ActivityWriter&) = delete;
 
-  // Puts the entry on the queue when there is room; never waits. Its texts
-  // are made storable first: invalid UTF-8 and NUL bytes become U+FFFD.
+  // Puts the entry on the queue when there is room for its kind; never
+  // waits. Its texts are made storable first: invalid UTF-8 and NUL bytes
+  // become U+FFFD.
   void Enqueue(const http::RequestContext& ctx, ActivityLog entry);
   void Write(ActivityLog entry);
 
@@ -94,6 +80,10 @@ class ActivityWriter {
 
  private:
   void Work();
+  // The worker's steps, on its thread only.
+  void Deliver(std::vector<ActivityRow>& batch);
+  void ToSpool(const std::vector<ActivityRow>& rows, size_t from);
+  bool ReplayChunk();  // false when the database is still away
 
   const std::shared_ptr<db::PgPool> pool_;
   const size_t capacity_;
@@ -101,10 +91,18 @@ class ActivityWriter {
 
   mutable std::mutex mutex_;
   std::condition_variable changed_;
-  std::deque<ActivityLog> items_;
+  std::deque<ActivityRow> items_;
   bool stopping_ = false;
   size_t in_flight_ = 0;  // entries the worker has taken but not yet written
-  uint64_t dropped_ = 0;  // refused because the queue was full or stopping
+  uint64_t queue_full_ = 0;
+
+  // The worker's own state; the counters are read by Stats.
+  ActivitySpool spool_;
+  std::atomic<uint64_t> spool_full_{0}, insert_failed_{0}, spool_bytes_{0};
+  std::chrono::steady_clock::time_point next_replay_{};
+  uint64_t replayed_ = 0;  // rows written from the spool since it last emptied
+  // One line per second at most for failures that repeat per entry.
+  logging::ThrottledLine refused_log_, unavailable_log_, lost_log_;
 
   std::thread worker_;  // last: started once everything above is ready
 };
@@ -112,12 +110,11 @@ class ActivityWriter {
 // A stable UUID-shaped text for an integer user id ("" for id <= 0).
 std::string IntUserIDToUUID(int64_t id);
 
-// What the worker does with the entries it takes at once: one statement
-// for all of them, or, when that fails, one statement each so that only a
-// failing entry is lost (its error is logged). Exposed for tests.
-void InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries);
+// What the worker does with the entries it takes at once, without the
+// spool: one COPY for all of them, or, when the database refuses it for
+// their data, one statement each so that only a refused entry is lost (its
+// error is logged). Returns how many were lost. Exposed for tests.
+size_t InsertEntries(db::PgPool& pool, const std::vector<ActivityLog>& entries);
 
-// Timestamp text for a timestamptz parameter, in UTC with microseconds.
-std::string format_timestamptz(TimePoint t);
 
 }  // namespace korvel::auditlog

@@ -1,5 +1,7 @@
 #include "auth/password_lane.h"
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -65,8 +67,13 @@ PasswordLane::Outcome PasswordLane::run(std::function<void()> work,
 }
 
 void PasswordLane::worker() {
-  // Hashing yields the processor to request handling on a busy machine.
-  setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+  // Hashing runs only on processor time that request handling leaves
+  // unused: a flood of logins then slows logins down, never the reads of
+  // users already signed in. SCHED_IDLE needs no privilege; where it is
+  // refused (a restricted container), the lowest nice value is the fallback.
+  sched_param idle{};
+  if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
   std::unique_lock lock(mutex_);
   while (true) {
     wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });

@@ -167,8 +167,17 @@ std::string escaped(std::string_view s) {
   return out;
 }
 
+std::string cut(std::string_view s, size_t max) {
+  if (s.size() <= max) return std::string(s);
+  size_t keep = max;
+  // Never split a UTF-8 sequence: back up over continuation bytes.
+  while (keep > 0 && (static_cast<unsigned char>(s[keep]) & 0xC0) == 0x80) --keep;
+  return fmt::format("{}…[+{} bytes]", s.substr(0, keep), s.size() - keep);
+}
+
 void line(std::string_view message) {
   if (!debug_enabled() && is_debug_line(message)) return;
+  if (message.size() > kMaxLineBytes) return line(cut(message, kMaxLineBytes));
   if (has_control(message)) return write_err(escaped(message));
   write_err(message);
 }
@@ -177,6 +186,7 @@ void lines(std::string_view text) { write_err(text); }
 
 void out(std::string_view message) {
   if (!debug_enabled() && is_debug_line(message)) return;
+  if (message.size() > kMaxLineBytes) return out(cut(message, kMaxLineBytes));
   std::string text = has_control(message) ? escaped(message) : std::string(message);
   if (to_sink(Stream::Out, text)) return;
   text.push_back('\n');

@@ -43,6 +43,10 @@ Settings Settings::from_env() {
   s.http_max_connections = base::env_positive("HTTP_MAX_CONNECTIONS", s.http_max_connections);
   s.shutdown_grace_seconds = base::env_positive("SHUTDOWN_GRACE_SECONDS", s.shutdown_grace_seconds);
 
+  text_or_default(s.activity_spool_dir, "ACTIVITY_SPOOL_DIR");
+  s.activity_spool_max_bytes = base::env_positive("ACTIVITY_SPOOL_MAX_BYTES", s.activity_spool_max_bytes);
+  s.order_max_lines = base::env_positive("ORDER_MAX_LINES", s.order_max_lines);
+
   s.metrics_token = base::env("METRICS_TOKEN");
   text_or_default(s.log_level, "LOG_LEVEL");
 

@@ -36,6 +36,13 @@ struct Settings {
   long http_max_connections = 4096;                // HTTP_MAX_CONNECTIONS
   long shutdown_grace_seconds = 5;                 // SHUTDOWN_GRACE_SECONDS
 
+  // Activity log: where entries wait while the database cannot take them
+  std::string activity_spool_dir = "activity-spool";        // ACTIVITY_SPOOL_DIR ("off": no spool)
+  long activity_spool_max_bytes = 256l * 1024 * 1024;     // ACTIVITY_SPOOL_MAX_BYTES
+
+  // Orders
+  long order_max_lines = 2000;  // ORDER_MAX_LINES: lines one order request may carry
+
   // Operations
   std::string metrics_token;     // METRICS_TOKEN
   std::string log_level = "debug";  // LOG_LEVEL: debug or info

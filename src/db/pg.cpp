@@ -99,6 +99,27 @@ ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
   return rs;
 }
 
+int64_t PgConnection::copy_in(std::string_view copy_sql, std::string_view data) {
+  std::unique_ptr<PGresult, decltype(&PQclear)> start(PQexec(conn_, std::string(copy_sql).c_str()), &PQclear);
+  if (PQresultStatus(start.get()) != PGRES_COPY_IN) throw_result_error(conn_, start.get());
+  // libpq takes the data in pieces of at most INT_MAX bytes; smaller pieces
+  // keep its send buffer small.
+  constexpr size_t kPiece = 1 << 20;
+  bool sent = true;
+  for (size_t at = 0; sent && at < data.size(); at += kPiece) {
+    auto piece = data.substr(at, kPiece);
+    sent = PQputCopyData(conn_, piece.data(), static_cast<int>(piece.size())) == 1;
+  }
+  if (!sent || PQputCopyEnd(conn_, nullptr) != 1) throw DbError(trim_message(PQerrorMessage(conn_)));
+  std::unique_ptr<PGresult, decltype(&PQclear)> end(PQgetResult(conn_), &PQclear);
+  // The session is ready for the next statement only once every result
+  // of this one has been read.
+  while (PGresult* extra = PQgetResult(conn_)) PQclear(extra);
+  if (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK) throw_result_error(conn_, end.get());
+  const char* affected = PQcmdTuples(end.get());
+  return affected && *affected ? std::strtoll(affected, nullptr, 10) : 0;
+}
+
 PgTx::PgTx(PgPool& pool) : lease_(pool.acquire()) {
   try {
     lease_->exec("BEGIN");

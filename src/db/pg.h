@@ -24,6 +24,9 @@ class PgConnection {
 
   // Runs one statement with $1, $2, ... parameters (text format).
   ResultSet exec(std::string_view sql, const Params& params = {});
+  // Runs a COPY ... FROM STDIN statement with data (in the COPY text
+  // format) as its input; returns the number of rows it stored.
+  int64_t copy_in(std::string_view copy_sql, std::string_view data);
   // False once the session is known to be gone: after a failed operation,
   // or when the server has sent something to a session that is not running
   // a statement (a restart or pg_terminate_backend sends its reason and

@@ -63,24 +63,49 @@ void ValidateItemVariant(db::ErpTx& tx, const OrderDetail& line) {
 }
 
 std::vector<InvalidVariant> ValidateOrderVariants(db::ErpDb& erp, const std::vector<OrderDetail>& lines) {
-  const auto& stmt = db::erp_statement(sql::erp::variant_exists);
+  // Every line to check goes into one statement, as one JSON parameter: a
+  // query per line made a large order cost thousands of round trips, and
+  // a parameter per line would pass the ERP's limit of 2,100.
+  std::vector<VariantParts> parts(lines.size());
+  json::Writer checked;
+  checked.begin_array();
+  size_t to_check = 0;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (qty_of(lines[i]) <= 0) continue;
+    parts[i] = NormalizeVariantParts(lines[i]);
+    if (parts[i].item.empty()) continue;
+    checked.begin_object()
+        .key("i").integer(static_cast<int64_t>(i))
+        .key("item").string(parts[i].item)
+        .key("color").string(parts[i].color)
+        .key("dim1").string(parts[i].dim1)
+        .key("dim2").string(parts[i].dim2)
+        .end_object();
+    ++to_check;
+  }
+  checked.end_array();
+  std::vector<bool> missing(lines.size(), false);
+  if (to_check > 0) {
+    auto rs = OrderStep("validate query hatası: ", [&] {
+      return erp.query(db::erp_statement(sql::erp::variants_missing), {db::Param::str(std::move(checked).finish())});
+    });
+    for (const auto& row : rs.rows) {
+      int64_t i = row.int64(0);
+      if (i >= 0 && static_cast<size_t>(i) < lines.size()) missing[static_cast<size_t>(i)] = true;
+    }
+  }
+
   std::vector<InvalidVariant> invalid;
   for (size_t i = 0; i < lines.size(); ++i) {
     const OrderDetail& line = lines[i];
     double qty = qty_of(line);
     if (qty <= 0) continue;
-    VariantParts parts = NormalizeVariantParts(line);
     std::string reason;
-    if (parts.item.empty()) {
-      reason = "ItemCode boş";
-    } else {
-      auto rs = OrderStep(fmt::format("validate query hatası (i={}): ", i),
-                          [&] { return erp.query(stmt, variant_params(parts)); });
-      if (!exists(rs)) reason = "prItemVariant\u2019ta yok";
-    }
-    if (reason.empty()) continue;
-    invalid.push_back({static_cast<int64_t>(i), Trimmed(line.ClientKey), parts.item, parts.color, parts.dim1,
-                       parts.dim2, qty, Trimmed(line.ComboKey), reason});
+    if (parts[i].item.empty()) reason = "ItemCode boş";
+    else if (missing[i]) reason = "prItemVariant\u2019ta yok";
+    else continue;
+    invalid.push_back({static_cast<int64_t>(i), Trimmed(line.ClientKey), parts[i].item, parts[i].color, parts[i].dim1,
+                       parts[i].dim2, qty, Trimmed(line.ComboKey), reason});
   }
   return invalid;
 }

@@ -2,6 +2,7 @@
 #include "auth/claims.h"
 #include "authz/piyasa_scope.h"
 #include "base/json_reader.h"
+#include "base/errors.h"
 #include "base/json_writer.h"
 #include "http/failures.h"
 #include "orders/order_handlers.h"
@@ -9,6 +10,8 @@
 #include "orders/order_validation.h"
 #include "orders/order_write.h"
 #include "users/user_from_claims.h"
+
+#include <fmt/format.h>
 
 namespace korvel::orders {
 namespace {
@@ -18,16 +21,30 @@ struct OrderRequest {
   std::vector<OrderDetail> lines;
 };
 
-// {"header": OrderHeader, "lines": [OrderDetail...]}; throws json::DecodeError.
-OrderRequest decode_order(std::string_view body) {
+// More lines than any real order has: refused before a line is read, so
+// one request cannot hold a worker and its memory for minutes.
+struct TooManyLines : InvalidInput {
+  TooManyLines(size_t max, size_t sent)
+      : InvalidInput(fmt::format("Sipariş en fazla {} satır içerebilir ({} satır gönderildi)", max, sent)) {}
+};
+
+// {"header": OrderHeader, "lines": [OrderDetail...]}; throws json::DecodeError,
+// or TooManyLines above max_lines.
+OrderRequest decode_order(std::string_view body, size_t max_lines) {
   auto obj = json::decode_object(body);
   OrderRequest out;
   if (const auto* h = json::find(obj, "header"); h && !h->is_null()) out.header = ReadOrderHeader(json::as_object(*h, "header"));
   if (const auto* l = json::find(obj, "lines"); l && !l->is_null()) {
     if (!l->is_array()) throw json::DecodeError("lines: not a list");
+    if (l->as_array().size() > max_lines) throw TooManyLines(max_lines, l->as_array().size());
+    out.lines.reserve(l->as_array().size());
     for (const auto& v : l->as_array()) out.lines.push_back(ReadOrderDetail(json::as_object(v, "line")));
   }
   return out;
+}
+
+OrderRequest decode_order(const AppDeps& deps, const http::Request& req) {
+  return decode_order(req.body, static_cast<size_t>(deps.settings->order_max_lines));
 }
 
 const std::string kUpdateFailedBody = [] {
@@ -39,9 +56,15 @@ const std::string kUpdateFailedBody = [] {
   return std::move(w).finish();
 }();
 
-const http::FailureTable kValidateDecodeFailures{{http::Caught::any, 400, "JSON parse hatası: {}"}};
+const http::FailureTable kValidateDecodeFailures{
+    {http::is<TooManyLines>, 400, "{}"},
+    {http::Caught::any, 400, "JSON parse hatası: {}"},
+};
 const http::FailureTable kValidateFailures{{http::Caught::any, 500, "Validate error: {}"}};
-const http::FailureTable kWriteDecodeFailures{{http::Caught::any, 400, "Geçersiz JSON"}};
+const http::FailureTable kWriteDecodeFailures{
+    {http::is<TooManyLines>, 400, "{}"},
+    {http::Caught::any, 400, "Geçersiz JSON"},
+};
 const http::FailureTable kCreateFailures{
     {http::Caught::forbidden, 403, "Bu müşteri için sipariş yetkiniz yok: {}"},
     {http::Caught::any, 500, "{}"},
@@ -75,7 +98,7 @@ std::optional<users::User> WritingUser(const http::Request& req, std::string_vie
 }  // namespace
 
 void ValidateOrderHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-  OrderRequest order = kValidateDecodeFailures([&] { return decode_order(req.body); });
+  OrderRequest order = kValidateDecodeFailures([&] { return decode_order(deps, req); });
   auto invalid = kValidateFailures([&] { return ValidateOrderVariants(*deps.erp, order.lines); });
   http::write_json(res, 200, ValidationAnswerJson(invalid));
 }
@@ -83,7 +106,7 @@ void ValidateOrderHandler(const AppDeps& deps, http::Request& req, http::Respons
 void CreateOrderHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
   auto user = WritingUser(req, "Yetkisiz");
-  OrderRequest order = kWriteDecodeFailures([&] { return decode_order(req.body); });
+  OrderRequest order = kWriteDecodeFailures([&] { return decode_order(deps, req); });
 
   InsertedOrder created = kCreateFailures([&] {
     return RefusingLines([&] {
@@ -103,7 +126,7 @@ void CreateOrderHandler(const AppDeps& deps, http::Request& req, http::Response&
 
 void UpdateOrderHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   auto user = WritingUser(req, "Kullanıcı doğrulanamadı");
-  OrderRequest order = kWriteDecodeFailures([&] { return decode_order(req.body); });
+  OrderRequest order = kWriteDecodeFailures([&] { return decode_order(deps, req); });
 
   auto results = kUpdateFailures([&] {
     return RefusingLines([&] {

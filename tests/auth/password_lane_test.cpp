@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <sched.h>
+#include <sys/resource.h>
 #include <latch>
 #include <thread>
 
@@ -78,6 +80,19 @@ TEST(PasswordLane, FailuresReachTheCaller) {
   PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 1s});
   EXPECT_THROW(lane.run([] { throw std::runtime_error("hash failed"); }), std::runtime_error);
   EXPECT_EQ(lane.run([] {}), Outcome::done);  // the lane goes on
+}
+
+// Request threads must always win the processor over hashing.
+TEST(PasswordLane, HashesAtTheLowestProcessorPriority) {
+  PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 10s});
+  int policy = -1, nice_value = 0;
+  ASSERT_EQ(lane.run([&] {
+    policy = sched_getscheduler(0);
+    nice_value = getpriority(PRIO_PROCESS, 0);
+  }), Outcome::done);
+  EXPECT_TRUE(policy == SCHED_IDLE || nice_value == 19) << "policy " << policy << ", nice " << nice_value;
+  // The caller's own thread is left as it was.
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
 }
 
 }  // namespace

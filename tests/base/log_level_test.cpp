@@ -56,5 +56,25 @@ TEST(LogLevel, InfoLeavesOutTheDebugDetails) {
   set_level(Level::debug);
 }
 
+// A request value of any length must not turn into a line of that length.
+TEST(LogCut, LongValuesAndLinesAreCutWithAMarker) {
+  std::string huge(10 * 1024 * 1024, 'a');
+  std::string turkish;
+  for (int i = 0; i < 200; ++i) turkish += "ğüş";  // two bytes each: 1200 bytes
+  testing::CaptureLog log;
+  logf("user={} id={} name={}", huge, 42, std::string_view("short"));
+  logf("{}", turkish);
+  line(std::string(20000, 'b'));
+  out(std::string(20000, 'c'));
+  ASSERT_EQ(log.err().size(), 3u);
+  EXPECT_EQ(log.err()[0], "user=" + std::string(kMaxValueBytes, 'a') + "…[+10485460 bytes] id=42 name=short");
+  // Two bytes per character: the cut falls on a character boundary.
+  EXPECT_EQ(log.err()[1], turkish.substr(0, 300) + "…[+900 bytes]");
+  EXPECT_EQ(log.err()[2], std::string(kMaxLineBytes, 'b') + "…[+11808 bytes]");
+  EXPECT_EQ(log.out().at(0), std::string(kMaxLineBytes, 'c') + "…[+11808 bytes]");
+  EXPECT_EQ(cut("ğ", 1), "…[+2 bytes]");  // never half a character
+  EXPECT_EQ(cut("kısa", 300), "kısa");
+}
+
 }  // namespace
 }  // namespace korvel::logging
