@@ -18,7 +18,13 @@ PACKAGES=(
   python3-openpyxl
   clang
   libclang-rt-14-dev
+  prometheus
 )
+
+# The browser tests drive headless Chromium. Where Chromium cannot be
+# installed (no package for the architecture, no room) the rest still
+# installs and those tests skip, saying why.
+BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)
 
 # Node.js parses the T-SQL statements in the tests. The machine may carry its
 # own Node.js build (which conflicts with Debian's npm), so Debian's is
@@ -27,20 +33,39 @@ if ! command -v node >/dev/null || ! command -v npm >/dev/null; then
   PACKAGES+=(nodejs npm)
 fi
 
-missing=()
-for p in "${PACKAGES[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
+missing_of() {
+  local p
+  for p in "$@"; do installed "$p" || echo "$p"; done
+}
 
-if ((${#missing[@]})); then
+mapfile -t missing < <(missing_of "${PACKAGES[@]}")
+mapfile -t missing_browser < <(missing_of "${BROWSER_PACKAGES[@]}")
+prometheus_was_installed=0
+installed prometheus && prometheus_was_installed=1
+
+if ((${#missing[@]} + ${#missing_browser[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]} (run as root to install them)" >&2
+    echo "missing packages: ${missing[*]} ${missing_browser[*]} (run as root to install them)" >&2
     exit 1
   fi
-  echo "installing: ${missing[*]}"
   export DEBIAN_FRONTEND=noninteractive
   apt-get -o DPkg::Lock::Timeout=600 update -qq
+fi
+if ((${#missing[@]})); then
+  echo "installing: ${missing[*]}"
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ((${#missing_browser[@]})); then
+  echo "installing: ${missing_browser[*]}"
+  apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing_browser[@]}" ||
+    echo "⚠️ Chromium could not be installed: the browser tests will skip" >&2
+fi
+
+# Only promtool of the prometheus package is wanted (it checks /metrics in
+# the tests). On a machine run by systemd the package enables and starts a
+# Prometheus server of its own: stop it again, once, right after installing.
+if [ "$prometheus_was_installed" = 0 ] && [ -d /run/systemd/system ] &&
+  systemctl is-active --quiet prometheus 2>/dev/null; then
+  systemctl disable --now prometheus >/dev/null 2>&1 || true
 fi

@@ -11,4 +11,24 @@ install_and_build() {
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
   cmake --build "$root/$dir" -j "$(nproc)"
+  provide_docs_ui "$root" "$root/$dir"
+}
+
+# The interactive API page (/docs): Swagger UI's prebuilt files from the
+# npm registry, pinned by docs-ui/package-lock.json, and the page's own
+# files, copied into DIR/docs-ui, where the service finds them beside its
+# binary. The service's one asset that is not a Debian package.
+#   provide_docs_ui ROOT DIR
+DOCS_UI_PACKAGE_FILES=(swagger-ui-bundle.js swagger-ui.css favicon-16x16.png favicon-32x32.png LICENSE NOTICE)
+provide_docs_ui() {
+  local src=$1/docs-ui out=$2/docs-ui f
+  # npm ci only when the lock changed since the last install, and without
+  # install scripts (the package's only one reports usage over the network).
+  if [ ! -f "$src/node_modules/.package-lock.json" ] ||
+    [ "$src/package-lock.json" -nt "$src/node_modules/.package-lock.json" ]; then
+    (cd "$src" && npm ci --ignore-scripts --no-audit --no-fund --silent)
+  fi
+  mkdir -p "$out"
+  for f in "${DOCS_UI_PACKAGE_FILES[@]}"; do cp -p "$src/node_modules/swagger-ui-dist/$f" "$out/"; done
+  cp -p "$src/index.html" "$src/korvel-docs.js" "$src/korvel-docs.css" "$out/"
 }

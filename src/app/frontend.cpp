@@ -215,7 +215,27 @@ void spaIndex(const AppDeps& deps, http::Request& req, http::Response& res) {
 void mountSPA(http::Router& router, const AppDeps& deps) {
   http::Handler spa = bind_handler(deps, spaIndex);
   router.set_not_found(spa);
-  router.handle("/", {"GET"}, spa);
+  router.handle("/", {"GET", "HEAD"}, spa);
+}
+
+bool IsFrontendRequest(const http::Request& req) {
+  if (req.method != "GET" && req.method != "HEAD") return false;
+  auto outside = [](std::string_view p) {
+    // The same prefix test as spaIndex's 404 for API paths.
+    if (p.starts_with("/api") || p == "/docs" || p.starts_with("/docs/")) return false;
+    return p != "/healthz" && p != "/readyz" && p != "/metrics" && p != "/openapi.json";
+  };
+  // Both forms: the router redirects an unclean path to its clean form,
+  // which must not turn a front-end request into an API one.
+  std::string rooted = req.path.starts_with("/") ? req.path : "/" + req.path;
+  return outside(rooted) && outside(http::clean_path(rooted));
+}
+
+http::Handler ServeFrontendWithoutToken(http::Handler frontend, http::Handler next) {
+  return [frontend = std::move(frontend), next = std::move(next)](http::Request& req, http::Response& res) {
+    if (IsFrontendRequest(req)) frontend(req, res);
+    else next(req, res);
+  };
 }
 
 }  // namespace korvel::app

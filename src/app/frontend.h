@@ -16,8 +16,21 @@ std::filesystem::path uiRootDir(const Settings& settings);
 
 void spaIndex(const AppDeps& deps, http::Request& req, http::Response& res);
 
-// Installs spaIndex as the router's not-found handler and for GET "/".
+// Installs spaIndex as the router's not-found handler and for GET and
+// HEAD "/".
 void mountSPA(http::Router& router, const AppDeps& deps);
+
+// Whether a request asks for the front-end's files: GET or HEAD, with both
+// its path and its cleaned path outside /api, /docs and the endpoints
+// /healthz, /readyz, /metrics and /openapi.json.
+bool IsFrontendRequest(const http::Request& req);
+
+// Hands front-end requests to `frontend` (the router, which ends in
+// spaIndex) and every other request to `next` (the bearer check and the
+// request logger). A browser's navigation carries no token, so the page
+// must load without one; its files leave no activity entry, like the ops
+// endpoints. API routes stay behind the bearer check as they are.
+http::Handler ServeFrontendWithoutToken(http::Handler frontend, http::Handler next);
 
 // Serves one file with content type, Last-Modified, conditional and range
 // requests. Missing file: 404 "404 page not found".

@@ -1,7 +1,12 @@
 #include "app/ops_endpoints.h"
 
+#include "app/api_docs.h"
+#include "app/build_version.h"
 #include "app/openapi_document.h"
+#include "app/process_metrics.h"
 #include "auditlog/activity_log.h"
+#include "auth/login_throttle.h"
+#include "auth/password_lane.h"
 #include "base/metrics.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -16,10 +21,6 @@
 #include <memory>
 #include <mutex>
 #include <thread>
-
-#ifndef KORVEL_VERSION
-#define KORVEL_VERSION "unknown"
-#endif
 
 namespace korvel::app {
 namespace {
@@ -108,7 +109,8 @@ std::string PingWithin(std::function<void()> ping, std::chrono::milliseconds lim
 http::Handler OpsEndpoints(const AppDeps& deps, http::Handler next) {
   return [deps, next = std::move(next)](http::Request& req, http::Response& res) {
     const std::string& p = req.path;
-    bool ops = p == "/healthz" || p == "/readyz" || p == "/metrics" || p == "/openapi.json";
+    bool docs = p == "/docs" || p.starts_with("/docs/");
+    bool ops = p == "/healthz" || p == "/readyz" || p == "/metrics" || p == "/openapi.json" || docs;
     if (!ops) return next(req, res);
     if (req.method != "GET" && req.method != "HEAD") {
       res.status = 405;
@@ -118,6 +120,9 @@ http::Handler OpsEndpoints(const AppDeps& deps, http::Handler next) {
     if (p == "/healthz") return plain(res, 200, "ok");
     if (p == "/readyz") return readyz(deps, res);
     if (p == "/metrics") return serve_metrics(deps, req, res);
+    // Switched off, the description and its page are not there at all.
+    if (!deps.settings->docs_enabled) return http::write_error(res, 404, "404 page not found");
+    if (docs) return ServeDocs(deps, req, res);
     http::write_json(res, 200, std::string(OpenApiDocument()), "application/json");
   };
 }
@@ -137,21 +142,21 @@ http::Handler RequestMetrics(http::Handler next) {
   };
 }
 
-void RegisterServiceGauges(const AppDeps& deps) {
-  // The activity writer and the pools are read at each scrape; weak
-  // references, so a scrape never keeps one alive.
+void RegisterServiceMetrics(const AppDeps& deps) {
+  // The owners are read at each scrape through weak references, so a
+  // scrape never keeps one alive.
+  auto one = [](double value) { return std::vector<metrics::Sample>{{{}, value}}; };
   std::weak_ptr<auditlog::ActivityWriter> activity = deps.activity;
   auto activity_stats = [activity] {
     auto writer = activity.lock();
     return writer ? writer->Stats() : auditlog::QueueStats{};
   };
-  metrics::gauge_provider("korvel_activity_queue_depth", "Activity-log entries waiting to be written.", [activity_stats] {
-    return std::vector<metrics::Sample>{{{}, static_cast<double>(activity_stats().depth)}};
-  });
-  metrics::gauge_provider("korvel_activity_dropped",
-                          "Activity-log entries dropped since start because the queue was full.", [activity_stats] {
-    return std::vector<metrics::Sample>{{{}, static_cast<double>(activity_stats().dropped)}};
-  });
+  metrics::gauge_provider("korvel_activity_queue_depth", "Activity-log entries waiting to be written.",
+                          [=] { return one(static_cast<double>(activity_stats().depth)); });
+  metrics::counter_provider("korvel_activity_dropped_total",
+                            "Activity-log entries dropped since start because the queue was full.",
+                            [=] { return one(static_cast<double>(activity_stats().dropped)); });
+
   std::weak_ptr<db::PgPool> pg = deps.pg;
   std::weak_ptr<db::ErpDb> erp = deps.erp;
   auto pool_samples = [pg, erp](auto field) {
@@ -166,14 +171,34 @@ void RegisterServiceGauges(const AppDeps& deps) {
   metrics::gauge_provider("korvel_db_connections_idle", "Pool connections kept idle, by database.", [pool_samples] {
     return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.idle); });
   });
-  metrics::gauge_provider("korvel_db_connection_waits",
-                          "Times a caller waited because every pool connection was in use, by database.",
-                          [pool_samples] {
-                            return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.waits); });
-                          });
-  metrics::gauge_provider("korvel_build_info", "The running build.", [] {
-    return std::vector<metrics::Sample>{{{{"version", KORVEL_VERSION}}, 1}};
+  metrics::counter_provider("korvel_db_connection_waits_total",
+                            "Times a caller waited because every pool connection was in use, by database.",
+                            [pool_samples] {
+                              return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.waits); });
+                            });
+
+  std::weak_ptr<auth::PasswordLane> lane = deps.password_lane;
+  metrics::gauge_provider("korvel_password_lane_queue_depth", "Password hashes waiting for a lane thread.", [=] {
+    auto l = lane.lock();
+    return one(l ? static_cast<double>(l->waiting()) : 0);
   });
+  metrics::counter_provider("korvel_password_lane_rejected_total",
+                            "Password work refused with 503: the lane was full, or the work could not start in time.",
+                            [=] {
+                              auto l = lane.lock();
+                              return one(l ? static_cast<double>(l->rejected()) : 0);
+                            });
+  std::weak_ptr<auth::LoginThrottle> throttle = deps.login_throttle;
+  metrics::counter_provider("korvel_login_limited_total",
+                            "Logins refused with 429 after too many failures from the address or for the name.", [=] {
+                              auto t = throttle.lock();
+                              return one(t ? static_cast<double>(t->limited()) : 0);
+                            });
+
+  metrics::gauge_provider("korvel_build_info", "The running build.", [] {
+    return std::vector<metrics::Sample>{{{{"version", std::string(BuildVersion())}}, 1}};
+  });
+  RegisterProcessMetrics();
 }
 
 }  // namespace korvel::app

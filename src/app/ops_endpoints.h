@@ -9,6 +9,8 @@
 //                      with "Authorization: Bearer <METRICS_TOKEN>" when
 //                      that setting is given
 //   GET /openapi.json  the API description shipped with the service
+//   GET /docs[/...]    its interactive page (app/api_docs.h)
+// The last two answer 404 when DOCS_ENABLED is off.
 #include "deps/app_deps.h"
 #include "http/message.h"
 
@@ -23,9 +25,9 @@ http::Handler OpsEndpoints(const AppDeps& deps, http::Handler next);
 // "unmatched"), method and status. Wraps the router, inside the logger.
 http::Handler RequestMetrics(http::Handler next);
 
-// Registers the gauges read at each scrape: activity-log queue, database
-// pools and the build.
-void RegisterServiceGauges(const AppDeps& deps);
+// Registers the series read at each scrape: activity-log queue, database
+// pools, password lane and login limits, the build and the process.
+void RegisterServiceMetrics(const AppDeps& deps);
 
 // Runs ping on a thread of its own and waits at most limit; a ping that
 // does not return in time is reported as timed out and left to finish.

@@ -3,6 +3,7 @@
 #include "deps/app_deps.h"
 #include "base/env_files.h"
 #include "base/log.h"
+#include "app/frontend.h"
 #include "app/ops_endpoints.h"
 #include "app/routes.h"
 #include "app/settings.h"
@@ -134,11 +135,11 @@ int run_service() {
   RequiredStep("", [&] { options = server_options(*settings); });
 
   auto router = InitRoutes(deps);
-  RegisterServiceGauges(deps);
-  http::Handler pipeline = [router](http::Request& req, http::Response& res) { router->serve(req, res); };
-  pipeline = RequestMetrics(std::move(pipeline));
-  pipeline = auditlog::RequestLogger(deps.activity, std::move(pipeline));
+  RegisterServiceMetrics(deps);
+  http::Handler routed = RequestMetrics([router](http::Request& req, http::Response& res) { router->serve(req, res); });
+  http::Handler pipeline = auditlog::RequestLogger(deps.activity, routed);
   pipeline = auth::GlobalAuthMiddleware(settings->jwt_secret, std::move(pipeline));
+  pipeline = ServeFrontendWithoutToken(routed, std::move(pipeline));
   pipeline = http::enableCORS(settings->app_frontend_url)(std::move(pipeline));
   pipeline = OpsEndpoints(deps, std::move(pipeline));
 

@@ -53,8 +53,10 @@ void LoginThrottle::sweep(Clock::time_point now) {
 
 bool LoginThrottle::blocked(std::string_view address, std::string_view username, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  return recent(by_address_, std::string(address), now) >= options_.max_per_address ||
-         recent(by_user_, user_key(address, username), now) >= options_.max_per_user;
+  bool refused = recent(by_address_, std::string(address), now) >= options_.max_per_address ||
+                 recent(by_user_, user_key(address, username), now) >= options_.max_per_user;
+  if (refused) limited_.fetch_add(1, std::memory_order_relaxed);
+  return refused;
 }
 
 void LoginThrottle::record_failure(std::string_view address, std::string_view username, Clock::time_point now) {

@@ -5,6 +5,7 @@
 // with 429 long before it can get anywhere. A successful login clears the
 // count of that name from that address (not the address's own count, or
 // one known password would reset guessing at every other name).
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <deque>
@@ -26,12 +27,15 @@ class LoginThrottle {
 
   explicit LoginThrottle(Options options) : options_(options) {}
 
-  // Whether a login for username from address is refused now.
+  // Whether a login for username from address is refused now; each true
+  // answer is counted in limited().
   bool blocked(std::string_view address, std::string_view username, Clock::time_point now = Clock::now());
   void record_failure(std::string_view address, std::string_view username, Clock::time_point now = Clock::now());
   void record_success(std::string_view address, std::string_view username);
 
   const Options& options() const { return options_; }
+  // Logins refused since start (for /metrics).
+  uint64_t limited() const { return limited_.load(std::memory_order_relaxed); }
   // Addresses and names being counted (entries are dropped a while after
   // their window has passed).
   size_t tracked();
@@ -49,6 +53,7 @@ class LoginThrottle {
   std::unordered_map<std::string, Failures> by_address_;
   std::unordered_map<std::string, Failures> by_user_;
   size_t records_since_sweep_ = 0;
+  std::atomic<uint64_t> limited_{0};
 };
 
 // LOGIN_MAX_FAILURES_PER_ADDRESS (30), LOGIN_MAX_FAILURES_PER_USER (10),

@@ -37,7 +37,14 @@ PasswordLane::~PasswordLane() {
 
 bool PasswordLane::saturated() const {
   std::lock_guard lock(mutex_);
-  return full();
+  if (!full()) return false;
+  rejected_.fetch_add(1, std::memory_order_relaxed);
+  return true;
+}
+
+size_t PasswordLane::waiting() const {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
 }
 
 bool PasswordLane::full() const { return running_ + queue_.size() >= options_.threads + options_.queue; }
@@ -49,7 +56,10 @@ PasswordLane::Outcome PasswordLane::run(std::function<void()> work,
   task->client_gone = std::move(client_gone);
   task->deadline = std::chrono::steady_clock::now() + options_.max_wait;
   std::unique_lock lock(mutex_);
-  if (stopping_ || full()) return Outcome::busy;
+  if (stopping_ || full()) {
+    rejected_.fetch_add(1, std::memory_order_relaxed);
+    return Outcome::busy;
+  }
   queue_.push_back(task);
   wake_.notify_one();
   // Waiting past the deadline only matters while the task has not started;
@@ -58,6 +68,7 @@ PasswordLane::Outcome PasswordLane::run(std::function<void()> work,
     auto it = std::find(queue_.begin(), queue_.end(), task);
     if (it != queue_.end()) {
       queue_.erase(it);
+      rejected_.fetch_add(1, std::memory_order_relaxed);
       return Outcome::busy;
     }
     task->done.wait(lock, [&] { return task->finished; });
@@ -85,6 +96,7 @@ void PasswordLane::worker() {
       task->outcome = Outcome::client_gone;
     } else if (std::chrono::steady_clock::now() > task->deadline) {
       task->outcome = Outcome::busy;
+      rejected_.fetch_add(1, std::memory_order_relaxed);
     } else {
       lock.unlock();
       try {

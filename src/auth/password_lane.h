@@ -41,8 +41,14 @@ class PasswordLane {
   // (may be empty) is asked before the work starts.
   Outcome run(std::function<void()> work, std::function<bool()> client_gone = {});
 
-  // Whether a call to run now would find the queue full.
+  // Whether a call to run now would find the queue full. Callers refuse
+  // their work on a true answer, so it counts as a rejection.
   bool saturated() const;
+
+  // For /metrics: tasks waiting for a thread, and the works refused since
+  // start (busy outcomes of run and true answers of saturated).
+  size_t waiting() const;
+  uint64_t rejected() const { return rejected_.load(std::memory_order_relaxed); }
 
  private:
   struct Task;
@@ -56,6 +62,7 @@ class PasswordLane {
   size_t running_ = 0;
   bool stopping_ = false;
   std::vector<std::thread> threads_;
+  mutable std::atomic<uint64_t> rejected_{0};
 };
 
 // One thread per core, a queue of four per thread, 3 s to start.

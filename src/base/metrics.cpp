@@ -11,7 +11,11 @@ namespace {
 
 constexpr std::array kBuckets = {0.005, 0.01, 0.025, 0.05, 0.1, 0.25, 0.5, 1.0, 2.5, 5.0, 10.0, 30.0};
 
-enum class Kind { Counter, Histogram, Gauge };
+// Counter and Histogram are kept here; the provided kinds are read from
+// their owner at each rendering.
+enum class Kind { Counter, Histogram, Gauge, ProvidedCounter };
+
+bool provided(Kind kind) { return kind == Kind::Gauge || kind == Kind::ProvidedCounter; }
 
 struct Histogram {
   std::array<uint64_t, kBuckets.size()> counts{};  // per bucket, not cumulative
@@ -24,7 +28,7 @@ struct Family {
   std::string help;
   std::map<Labels, double> counters;
   std::map<Labels, Histogram> histograms;
-  std::function<std::vector<Sample>()> gauge;
+  std::function<std::vector<Sample>()> read;  // provided kinds
 };
 
 struct Registry {
@@ -110,23 +114,37 @@ void observe(std::string_view name, std::string_view help, const Labels& labels,
   h.sum += seconds;
 }
 
-void gauge_provider(std::string_view name, std::string_view help, std::function<std::vector<Sample>()> read) {
+static void provide(std::string_view name, std::string_view help, Kind kind,
+                    std::function<std::vector<Sample>()> read) {
   auto& r = registry();
   std::lock_guard lock(r.mu);
-  auto& f = family(r, name, help, Kind::Gauge);
-  f.gauge = std::move(read);
+  auto& f = family(r, name, help, kind);
+  f.read = std::move(read);
+}
+
+void gauge_provider(std::string_view name, std::string_view help, std::function<std::vector<Sample>()> read) {
+  provide(name, help, Kind::Gauge, std::move(read));
+}
+
+void counter_provider(std::string_view name, std::string_view help, std::function<std::vector<Sample>()> read) {
+  provide(name, help, Kind::ProvidedCounter, std::move(read));
 }
 
 std::string render() {
-  // Gauges are read outside the lock: a provider may take locks of its own.
-  std::vector<std::pair<std::string, std::pair<std::string, std::function<std::vector<Sample>()>>>> gauges;
+  // Providers are read outside the lock: a provider may take locks of its own.
+  struct Provided {
+    std::string name, help;
+    Kind kind;
+    std::function<std::vector<Sample>()> read;
+  };
+  std::vector<Provided> providers;
   std::string out;
   {
     auto& r = registry();
     std::lock_guard lock(r.mu);
     for (const auto& [name, f] : r.families) {
-      if (f.kind == Kind::Gauge) {
-        gauges.push_back({name, {f.help, f.gauge}});
+      if (provided(f.kind)) {
+        providers.push_back({name, f.help, f.kind, f.read});
         continue;
       }
       out += fmt::format("# HELP {} {}\n# TYPE {} {}\n", name, escape_help(f.help), name,
@@ -157,11 +175,12 @@ std::string render() {
       }
     }
   }
-  for (const auto& [name, g] : gauges) {
-    out += fmt::format("# HELP {} {}\n# TYPE {} gauge\n", name, escape_help(g.first), name);
-    if (!g.second) continue;
-    for (const auto& s : g.second()) {
-      out += name;
+  for (const auto& p : providers) {
+    out += fmt::format("# HELP {} {}\n# TYPE {} {}\n", p.name, escape_help(p.help), p.name,
+                       p.kind == Kind::Gauge ? "gauge" : "counter");
+    if (!p.read) continue;
+    for (const auto& s : p.read()) {
+      out += p.name;
       append_labels(out, s.labels);
       out += " " + number(s.value) + "\n";
     }

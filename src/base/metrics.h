@@ -6,6 +6,7 @@
 //                {{"route", tmpl}, {"method", m}, {"status", "200"}});
 //   metrics::observe("korvel_pdf_render_seconds", "PDF rendering time.", {{"document", "order_form"}}, 0.12);
 //   metrics::gauge_provider("korvel_db_connections", "Pool connections.", [] { return samples; });
+//   metrics::counter_provider("korvel_x_dropped_total", "Entries dropped.", [] { return samples; });
 //
 // A metric's name, help and kind are fixed by its first use. Labels are
 // written in the order given; the same name must always get the same label
@@ -37,6 +38,10 @@ void observe(std::string_view name, std::string_view help, const Labels& labels,
 // A gauge whose samples are read when /metrics is rendered (pool sizes,
 // queue depth). Registering a name again replaces its provider.
 void gauge_provider(std::string_view name, std::string_view help, std::function<std::vector<Sample>()> read);
+
+// The same for a counter that its owner keeps (entries dropped, waits):
+// the samples only ever grow while the process lives.
+void counter_provider(std::string_view name, std::string_view help, std::function<std::vector<Sample>()> read);
 
 // Observes the time from its construction to its end into a histogram.
 class ScopedTimer {

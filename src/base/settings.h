@@ -3,8 +3,16 @@
 // (after the ".env" and "mail.env" files are loaded) and handed down. No
 // code outside base/ and app/ reads the environment.
 #include <string>
+#include <vector>
 
 namespace korvel {
+
+// One setting as --help and the example environment file show it.
+struct SettingDoc {
+  std::string name;     // the environment variable
+  std::string meaning;
+  std::string default_value;  // as shown; "" when there is none
+};
 
 struct Settings {
   // Databases
@@ -46,6 +54,8 @@ struct Settings {
   // Operations
   std::string metrics_token;     // METRICS_TOKEN
   std::string log_level = "debug";  // LOG_LEVEL: debug or info
+  bool docs_enabled = true;      // DOCS_ENABLED: GET /docs and /openapi.json
+  std::string docs_dir;          // DOCS_DIR (empty: docs-ui beside the binary)
 
   // Mail through Microsoft Graph (all trimmed)
   std::string azure_tenant_id;      // AZURE_TENANT_ID
@@ -59,8 +69,11 @@ struct Settings {
 
   // Reads every setting above from the environment; an unset or empty
   // variable keeps the default, and a number setting that is not a
-  // positive integer too.
+  // positive integer, or a switch that is neither true nor false, too.
   static Settings from_env();
+
+  // Every setting from_env reads, in its order, with the defaults above.
+  static std::vector<SettingDoc> documented();
 };
 
 }  // namespace korvel

@@ -115,5 +115,59 @@ TEST_F(FrontendTest, MissingIndexIs404) {
   EXPECT_EQ(get("/orders/1").status, 404);
 }
 
+// Front-end requests are the ones served before the bearer check: an API
+// path must never be among them, whichever way it is spelled.
+TEST(FrontendRequest, OnlyPageReadsOutsideTheApiAndTheServicesOwnPaths) {
+  struct Case {
+    const char* method;
+    const char* target;
+    bool frontend;
+  } cases[] = {
+      {"GET", "/", true},
+      {"HEAD", "/", true},
+      {"GET", "/orders/123", true},
+      {"GET", "/assets/app.js", true},
+      {"GET", "/logo.png", true},
+      {"GET", "/docsx", true},
+      {"GET", "/x/..", true},
+      {"POST", "/", false},
+      {"OPTIONS", "/", false},
+      {"PUT", "/orders/1", false},
+      {"GET", "/api/roles", false},
+      {"GET", "/api", false},
+      {"GET", "/apix", false},
+      {"GET", "/%61pi/roles", false},        // decoded: /api/roles
+      {"GET", "//api//roles", false},        // cleaned: /api/roles
+      {"GET", "/x/../api/roles", false},
+      {"GET", "/x/%2e%2e/api/roles", false},
+      {"GET", "/./api", false},
+      {"GET", "/docs", false},
+      {"GET", "/docs/swagger-ui.css", false},
+      {"GET", "//docs", false},
+      {"GET", "/healthz", false},
+      {"GET", "/readyz", false},
+      {"GET", "/metrics", false},
+      {"GET", "/openapi.json", false},
+      {"GET", "/metrics/", false},           // cleaned: /metrics
+  };
+  for (const auto& c : cases) {
+    auto req = http::make_request(c.method, c.target);
+    EXPECT_EQ(IsFrontendRequest(req), c.frontend) << c.method << " " << c.target;
+  }
+}
+
+TEST(FrontendRequest, PagesSkipTheBearerLayerAndEverythingElseTakesIt) {
+  std::vector<std::string> seen;
+  auto layer = ServeFrontendWithoutToken(
+      [&](http::Request& req, http::Response&) { seen.push_back("frontend " + req.path); },
+      [&](http::Request& req, http::Response&) { seen.push_back("bearer " + req.path); });
+  for (const char* target : {"/orders/7", "/api/orders/list", "/"}) {
+    auto req = http::make_request("GET", target);
+    http::Response res;
+    layer(req, res);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"frontend /orders/7", "bearer /api/orders/list", "frontend /"}));
+}
+
 }  // namespace
 }  // namespace korvel::app

@@ -2,9 +2,12 @@
 
 #include "app/openapi_document.h"
 #include "app/route_table.h"
+#include "auth/login_throttle.h"
+#include "auth/password_lane.h"
 #include "base/json_reader.h"
 #include "base/metrics.h"
 #include "db/pg.h"
+#include "support/lane_blocker.h"
 #include "support/test_env.h"
 
 #include <boost/json.hpp>
@@ -118,6 +121,7 @@ TEST(Metrics, ExpositionFormat) {
   metrics::observe("t_seconds", "Time.", {{"route", "r"}}, 0.2);
   metrics::observe("t_seconds", "Time.", {{"route", "r"}}, 100);
   metrics::gauge_provider("t_depth", "Depth.", [] { return std::vector<metrics::Sample>{{{}, 7}}; });
+  metrics::counter_provider("t_dropped_total", "Dropped.", [] { return std::vector<metrics::Sample>{{{{"db", "a"}}, 4}}; });
   std::string text = metrics::render();
   metrics::reset_for_tests();
 
@@ -133,6 +137,7 @@ TEST(Metrics, ExpositionFormat) {
            "t_seconds_bucket{route=\"r\",le=\"+Inf\"} 3\n",
            "t_seconds_count{route=\"r\"} 3\n",
            "# TYPE t_depth gauge\nt_depth 7\n",
+           "# HELP t_dropped_total Dropped.\n# TYPE t_dropped_total counter\nt_dropped_total{db=\"a\"} 4\n",
        })
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
 }
@@ -163,18 +168,53 @@ TEST(Metrics, ServiceGaugesReadThePoolsTheActivityQueueAndTheBuild) {
   KORVEL_REQUIRE_APP_DB();
   KORVEL_REQUIRE_ERP_DB();
   metrics::reset_for_tests();
-  RegisterServiceGauges(testing::deps());
+  RegisterServiceMetrics(testing::deps());
   testing::app_db()->query("SELECT 1");  // at least one idle connection in each pool
   testing::erp_db()->query(db::ErpStatement{"t", "SELECT 1", "SELECT 1"}, {});
   { metrics::ScopedTimer timer(metrics::kRenderSeconds, metrics::kRenderHelp, {{"document", "t"}}); }
   std::string text = metrics::render();
   metrics::reset_for_tests();
   for (const char* want : {"korvel_db_connections_in_use{database=\"postgres\"} ",
-                           "korvel_db_connections_idle{database=\"erp\"} ", "korvel_db_connection_waits{database=",
-                           "korvel_activity_queue_depth ", "korvel_activity_dropped ", "korvel_build_info{version=\"",
+                           "korvel_db_connections_idle{database=\"erp\"} ", "korvel_db_connection_waits_total{database=",
+                           "korvel_activity_queue_depth ", "korvel_activity_dropped_total ", "korvel_build_info{version=\"",
                            "korvel_document_render_seconds_count{document=\"t\"} 1\n"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
   EXPECT_EQ(text.find("korvel_db_connections_idle{database=\"postgres\"} 0\n"), std::string::npos) << text;
+}
+
+// Counters are exposed as counters under names ending in _total; the
+// password lane and the login limits are read from their owners.
+TEST(Metrics, CountersOfTheLaneTheLoginLimitsAndTheProcess) {
+  metrics::reset_for_tests();
+  AppDeps deps;
+  deps.password_lane = std::make_shared<auth::PasswordLane>(
+      auth::PasswordLane::Options{.threads = 1, .queue = 0, .max_wait = std::chrono::seconds(1)});
+  deps.login_throttle = std::make_shared<auth::LoginThrottle>(
+      auth::LoginThrottle::Options{.max_per_address = 1, .max_per_user = 1, .window = std::chrono::seconds(60)});
+  RegisterServiceMetrics(deps);
+  {
+    testing::Blocker busy(*deps.password_lane);
+    EXPECT_TRUE(deps.password_lane->saturated());
+  }
+  deps.login_throttle->record_failure("10.0.0.1", "ayse");
+  EXPECT_TRUE(deps.login_throttle->blocked("10.0.0.1", "ayse"));
+  EXPECT_TRUE(deps.login_throttle->blocked("10.0.0.1", "mehmet"));
+  std::string text = metrics::render();
+  metrics::reset_for_tests();
+  for (const char* want : {
+           "# TYPE korvel_password_lane_queue_depth gauge\nkorvel_password_lane_queue_depth 0\n",
+           "# TYPE korvel_password_lane_rejected_total counter\nkorvel_password_lane_rejected_total 1\n",
+           "# TYPE korvel_login_limited_total counter\nkorvel_login_limited_total 2\n",
+           "# TYPE korvel_activity_dropped_total counter\nkorvel_activity_dropped_total 0\n",
+           "# TYPE korvel_db_connection_waits_total counter\n",
+           "# TYPE process_resident_memory_bytes gauge\nprocess_resident_memory_bytes ",
+           "# TYPE process_open_fds gauge\nprocess_open_fds ",
+           "# TYPE process_cpu_seconds_total counter\nprocess_cpu_seconds_total ",
+           "# TYPE process_start_time_seconds gauge\nprocess_start_time_seconds ",
+       })
+    EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
+  for (const char* gone : {"korvel_activity_dropped ", "korvel_db_connection_waits{"})
+    EXPECT_EQ(text.find(gone), std::string::npos) << gone;
 }
 
 // The API description covers exactly the route table: same paths, methods

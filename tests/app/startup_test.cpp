@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 namespace korvel {
 namespace {
 namespace fs = std::filesystem;
@@ -83,6 +85,8 @@ struct RunningService : ::testing::Test {
   }
 
   std::string url(const std::string& path) { return "http://127.0.0.1:" + std::to_string(port) + path; }
+  // A page of the front-end's own routing that only this process asks for.
+  static std::string frontend_marker() { return "/orders/page-marker-" + std::to_string(::getpid()); }
   std::string bearer() {
     auth::Claims c;
     c.ID = 1000000;
@@ -149,6 +153,64 @@ TEST_F(RunningService, RequestValuesCannotForgeLogLines) {
   EXPECT_GE(escaped, 3) << server->output();
 }
 
+// Browsers navigate without a token: the front-end's files, the API page
+// and its description answer, and leave no activity entry (checked when
+// the service has stopped, below). API paths stay behind the bearer check
+// however they are spelled.
+TEST_F(RunningService, PagesAnswerWithoutATokenAndTheApiDoesNot) {
+  struct Case {
+    std::string method, path;
+    long status;
+    std::string body_start, type_start;
+  } cases[] = {
+      {"GET", "/", 200, "<!doctype html>", "text/html"},
+      {"HEAD", "/", 200, "", "text/html"},
+      {"GET", frontend_marker(), 200, "<!doctype html>", "text/html"},
+      {"GET", "/docs", 200, "<!DOCTYPE html>", "text/html"},
+      {"GET", "/docs/swagger-ui-bundle.js", 200, "", "text/javascript"},
+      {"GET", "/openapi.json", 200, "{", "application/json"},
+      {"GET", "/api/roles", 401, "Unauthorized\n", "text/plain"},
+      {"GET", "/x/%2e%2e/api/roles", 401, "Unauthorized\n", "text/plain"},
+      {"GET", "/%61pi/roles", 401, "Unauthorized\n", "text/plain"},
+      {"POST", "/", 401, "Unauthorized\n", "text/plain"},
+  };
+  for (const auto& c : cases) {
+    auto res = testing::http_request(c.method, url(c.path));
+    EXPECT_EQ(res.status, c.status) << c.method << " " << c.path;
+    EXPECT_TRUE(res.body.starts_with(c.body_start)) << c.method << " " << c.path << ": " << res.body.substr(0, 200);
+    EXPECT_TRUE(res.headers["content-type"].starts_with(c.type_start)) << c.method << " " << c.path;
+  }
+  EXPECT_NE(testing::http_request("GET", url("/docs")).body.find("/docs/swagger-ui-bundle.js"), std::string::npos)
+      << "the page loads Swagger UI from the build tree (scripts/test.sh puts docs-ui there)";
+}
+
+// promtool (Debian's prometheus) checks a live answer: names, types, help
+// texts and the conventions of counters.
+TEST_F(RunningService, MetricsPassPromtool) {
+  testing::http_request("GET", url("/api/roles"), {bearer()});
+  auto metrics = testing::http_request("GET", url("/metrics"));
+  ASSERT_EQ(metrics.status, 200);
+  for (const char* name : {"korvel_http_requests_total{", "korvel_activity_dropped_total ",
+                           "korvel_db_connection_waits_total{database=\"postgres\"} ",
+                           "korvel_password_lane_queue_depth ", "korvel_password_lane_rejected_total ",
+                           "korvel_login_limited_total ", "process_resident_memory_bytes ", "process_open_fds ",
+                           "process_cpu_seconds_total ", "process_start_time_seconds "})
+    EXPECT_NE(metrics.body.find(name), std::string::npos) << name;
+
+  ASSERT_EQ(std::system("command -v promtool >/dev/null"), 0) << "promtool is missing: scripts/install-deps.sh installs prometheus";
+  fs::path file = workdir("ui") / "metrics.txt";
+  std::ofstream(file) << metrics.body;
+  std::string command = "promtool check metrics < " + file.string() + " 2>&1";
+  std::string report;
+  FILE* out = popen(command.c_str(), "r");
+  ASSERT_NE(out, nullptr);
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, out)) > 0;) report.append(buf, n);
+  int status = pclose(out);
+  EXPECT_EQ(status, 0) << report;
+  EXPECT_EQ(report, "") << "promtool's lint findings";
+}
+
 TEST_F(RunningService, LeavesRouteAccessRowsAndStopsInOrder) {
   std::string marker = "/api/activity-marker-" + std::to_string(::getpid());
   for (int i = 0; i < 5; ++i) testing::http_request("GET", url(marker), {bearer()});
@@ -163,6 +225,11 @@ TEST_F(RunningService, LeavesRouteAccessRowsAndStopsInOrder) {
   EXPECT_EQ(rows.rows[0].int64(1), 404);
   EXPECT_TRUE(rows.rows[0].boolean(2));
   EXPECT_EQ(rows.rows[0].text(3), "admin");
+
+  auto pages = testing::app_db()->query(
+      "SELECT count(*) FROM mk_user_activity_log WHERE action_target IN ($1, '/docs', '/openapi.json')",
+      {db::Param::str(frontend_marker())});
+  EXPECT_EQ(pages.rows[0].int64(0), 0) << "pages leave no activity entry";
 }
 
 }  // namespace

@@ -27,6 +27,18 @@ TEST(LoginThrottle, CountsPerNameAndPerAddressWithinTheWindow) {
   EXPECT_FALSE(t.blocked("10.0.0.1", "ayse", t0 + 300s));
 }
 
+TEST(LoginThrottle, CountsTheLoginsItRefuses) {
+  LoginThrottle t({.max_per_address = 5, .max_per_user = 1, .window = 300s});
+  auto t0 = LoginThrottle::Clock::now();
+  EXPECT_FALSE(t.blocked("10.0.0.1", "ayse", t0));
+  t.record_failure("10.0.0.1", "ayse", t0);
+  EXPECT_EQ(t.limited(), 0u) << "a failure is no refusal";
+  EXPECT_TRUE(t.blocked("10.0.0.1", "ayse", t0));
+  EXPECT_TRUE(t.blocked("10.0.0.1", "ayse", t0));
+  EXPECT_FALSE(t.blocked("10.0.0.1", "mehmet", t0));
+  EXPECT_EQ(t.limited(), 2u);
+}
+
 TEST(LoginThrottle, FailuresAgeOutOneByOne) {
   LoginThrottle t({.max_per_address = 100, .max_per_user = 2, .window = 60s});
   auto t0 = LoginThrottle::Clock::now();

@@ -61,6 +61,30 @@ TEST(PasswordLane, WorkThatCannotStartInTimeIsBusy) {
   EXPECT_FALSE(ran);
 }
 
+// What /metrics reads: the work waiting for a thread, and every refusal,
+// whether at once (full, or asked with saturated) or after the wait.
+TEST(PasswordLane, CountsWaitingWorkAndRefusals) {
+  PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 10s});
+  Blocker blocker(lane);
+  EXPECT_EQ(lane.waiting(), 0u) << "running work does not wait";
+  EXPECT_FALSE(lane.saturated());
+  auto queued = std::async(std::launch::async, [&] { return lane.run([] {}); });
+  while (lane.waiting() == 0) std::this_thread::sleep_for(1ms);
+  EXPECT_EQ(lane.rejected(), 0u);
+  EXPECT_TRUE(lane.saturated());
+  EXPECT_EQ(lane.run([] {}), Outcome::busy);
+  EXPECT_EQ(lane.rejected(), 2u);
+  blocker.release_now();
+  EXPECT_EQ(queued.get(), Outcome::done);
+  EXPECT_EQ(lane.waiting(), 0u);
+  EXPECT_EQ(lane.rejected(), 2u);
+
+  PasswordLane slow({.threads = 1, .queue = 4, .max_wait = 50ms});
+  Blocker held(slow);
+  EXPECT_EQ(slow.run([] {}), Outcome::busy);
+  EXPECT_EQ(slow.rejected(), 1u) << "not started in time";
+}
+
 TEST(PasswordLane, WorkOfAClientThatLeftIsSkipped) {
   PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 10s});
   auto gone = std::make_shared<std::atomic<bool>>(false);
