@@ -123,26 +123,38 @@ std::string odbc_connection_string(const std::string& url, const std::string& dr
   return cs;
 }
 
-std::string sp_executesql_call(const std::string& tsql, const Params& params) {
-  if (params.empty()) return tsql;
+std::string tsql_quoted(std::string_view text) {
   std::string quoted;
-  quoted.reserve(tsql.size() + 16);
-  for (char c : tsql) {
+  quoted.reserve(text.size() + 16);
+  for (char c : text) {
     if (c == '\'') quoted.push_back('\'');
     quoted.push_back(c);
   }
-  std::string decl, markers;
+  return quoted;
+}
+
+std::string sp_executesql_call(const std::string& tsql, const Params& params) {
+  if (params.empty()) return tsql;
+  std::string quoted = tsql_quoted(tsql);
+  std::string markers;
   for (size_t i = 0; i < params.size(); ++i) {
-    const auto& p = params[i];
-    std::string name = p.name.empty() ? fmt::format("p{}", i + 1) : p.name;
-    if (i) {
-      decl += ", ";
-      markers += ", ";
-    }
-    decl += fmt::format("@{} {}", name, tsql_type(p));
-    markers += fmt::format("@{} = ?", name);
+    if (i) markers += ", ";
+    markers += fmt::format("@{} = ?", parameter_name(params, i));
   }
-  return fmt::format("EXEC sp_executesql N'{}', N'{}', {}", quoted, decl, markers);
+  return fmt::format("EXEC sp_executesql N'{}', N'{}', {}", quoted, tsql_parameter_declarations(params), markers);
+}
+
+std::string parameter_name(const Params& params, size_t i) {
+  return params[i].name.empty() ? fmt::format("p{}", i + 1) : params[i].name;
+}
+
+std::string tsql_parameter_declarations(const Params& params) {
+  std::string decl;
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i) decl += ", ";
+    decl += fmt::format("@{} {}", parameter_name(params, i), tsql_type(params[i]));
+  }
+  return decl;
 }
 
 class OdbcConnection {

@@ -20,6 +20,14 @@ std::string odbc_connection_string(const std::string& url, const std::string& dr
 // text is sent unchanged.
 std::string sp_executesql_call(const std::string& tsql, const Params& params);
 
+// The T-SQL parameter name of params[i]: its own name, else p1, p2, ...
+std::string parameter_name(const Params& params, size_t i);
+// "@p1 nvarchar(max), @Flag bit, ...": how the service declares its
+// parameters to SQL Server, by their kinds.
+std::string tsql_parameter_declarations(const Params& params);
+// text with every single quote doubled, for an N'...' literal.
+std::string tsql_quoted(std::string_view text);
+
 class OdbcConnection;
 
 class OdbcErpDb : public ErpDb {

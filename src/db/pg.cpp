@@ -67,6 +67,18 @@ const std::string* PgConnection::prepared_name(const std::string& text) {
   return &prepared_.emplace(text, std::move(name)).first->second;
 }
 
+PgConnection::Description PgConnection::describe(std::string_view sql) {
+  std::string text(sql);
+  std::unique_ptr<PGresult, decltype(&PQclear)> prepared(PQprepare(conn_, "", text.c_str(), 0, nullptr), &PQclear);
+  if (failed(prepared.get())) throw_result_error(conn_, prepared.get());
+  std::unique_ptr<PGresult, decltype(&PQclear)> res(PQdescribePrepared(conn_, ""), &PQclear);
+  if (failed(res.get())) throw_result_error(conn_, res.get());
+  Description out;
+  for (int i = 0; i < PQnfields(res.get()); ++i) out.columns.emplace_back(PQfname(res.get(), i), PQftype(res.get(), i));
+  for (int i = 0; i < PQnparams(res.get()); ++i) out.params.push_back(PQparamtype(res.get(), i));
+  return out;
+}
+
 ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
   std::vector<const char*> values;
   values.reserve(params.size());

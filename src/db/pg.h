@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace korvel::db {
 
@@ -24,6 +25,14 @@ class PgConnection {
 
   // Runs one statement with $1, $2, ... parameters (text format).
   ResultSet exec(std::string_view sql, const Params& params = {});
+  // The result columns (name and type oid) and parameter type oids of a
+  // statement, from preparing it unnamed and describing it: nothing runs.
+  // Throws DbError when the statement does not compile.
+  struct Description {
+    std::vector<std::pair<std::string, unsigned>> columns;
+    std::vector<unsigned> params;
+  };
+  Description describe(std::string_view sql);
   // False once the session is known to be gone: after a failed operation,
   // or when the server has sent something to a session that is not running
   // a statement (a restart or pg_terminate_backend sends its reason and
