@@ -3,7 +3,16 @@
 #include "base/env_files.h"
 #include "base/settings.h"
 #include "db/erp_check.h"
+#include "catalog/order_inventory.h"
+#include "catalog/product_lookups.h"
+#include "finance/customer_lists.h"
 #include "finance/statements.h"
+#include "orders/order_form_queries.h"
+#include "orders/order_list.h"
+#include "orders/order_list_excel.h"
+#include "orders/order_read.h"
+#include "orders/order_write.h"
+#include "rates/currency_rates.h"
 #include "sql/statements.h"
 
 #include <filesystem>
@@ -12,11 +21,33 @@
 namespace korvel::app {
 
 std::vector<db::ErpReader> ErpReaders() {
+  using db::reader_of;
   return {
-      db::reader_of(sql::erp::statements, finance::kStatementColumns),
-      db::reader_of(sql::erp::statement_pdf, finance::kPdfStatementColumns),
-      db::reader_of(sql::erp::statement_details, finance::kStatementDetailColumns),
-      db::reader_of(sql::erp::statement_pdf_details, finance::kStatementDetailColumns),
+      {sql::erp::order_header, orders::OrderHeaderColumns()},
+      reader_of(sql::erp::order_lines, orders::kOrderLineColumns),
+      reader_of(sql::erp::order_exists, orders::kOrderExistsColumns),
+      reader_of(sql::erp::customer_in_scope, orders::kCustomerInScopeColumns),
+      reader_of(sql::erp::order_form_header, orders::kOrderFormHeaderColumns),
+      reader_of(sql::erp::order_form_lines, orders::kOrderFormLineColumns),
+      reader_of(sql::erp::order_list, orders::kOrderListColumns),
+      reader_of(sql::erp::order_list_excel, orders::kOrderListExcelColumns),
+      reader_of(sql::erp::order_number_next, orders::kOrderNumberColumns),
+      reader_of(sql::erp::order_header_lock, orders::kOrderHeaderLockColumns),
+      reader_of(sql::erp::order_lines_stored, orders::kStoredLineColumns),
+      reader_of(sql::erp::order_line_invoiced, orders::kLineInvoicedColumns),
+      reader_of(sql::erp::product_list, catalog::kProductListColumns),
+      reader_of(sql::erp::product_detail, catalog::kProductDetailColumns),
+      reader_of(sql::erp::product_colors, catalog::kProductColorColumns),
+      reader_of(sql::erp::product_color_sizes, catalog::kProductColorSizeColumns),
+      reader_of(sql::erp::product_second_colors, catalog::kProductSecondColorColumns),
+      reader_of(sql::erp::order_inventory, catalog::kOrderInventoryColumns),
+      reader_of(sql::erp::today_currency, rates::kTodayCurrencyColumns),
+      reader_of(sql::erp::accounts_list, finance::kAccountColumns),
+      reader_of(sql::erp::customer_list, finance::kCustomerListColumns),
+      reader_of(sql::erp::statements, finance::kStatementColumns),
+      reader_of(sql::erp::statement_pdf, finance::kPdfStatementColumns),
+      reader_of(sql::erp::statement_details, finance::kStatementDetailColumns),
+      reader_of(sql::erp::statement_pdf_details, finance::kStatementDetailColumns),
   };
 }
 

@@ -3,7 +3,6 @@
 #include "base/json_writer.h"
 #include "db/erp_odbc.h"
 #include "db/erp_sql_files.h"
-#include "db/pg.h"
 
 #include <fmt/format.h>
 
@@ -127,20 +126,6 @@ std::vector<std::string> statement_names() {
   return {names.begin(), names.end()};
 }
 
-class PgDescriber : public ErpDescriber {
- public:
-  explicit PgDescriber(const std::string& url) : conn_(url) {}
-  std::vector<DescribedColumn> describe(const ErpCheckCase& c, bool) override {
-    std::vector<DescribedColumn> out;
-    for (const auto& [name, oid] : conn_.describe(c.stmt.pg).columns)
-      out.push_back({name, fmt::format("oid {}", oid), pg_column_class(oid)});
-    return out;
-  }
-
- private:
-  PgConnection conn_;
-};
-
 class MssqlDescriber : public ErpDescriber {
  public:
   MssqlDescriber(const std::string& url, const Settings& settings)
@@ -172,6 +157,13 @@ class MssqlDescriber : public ErpDescriber {
 };
 
 }  // namespace
+
+std::vector<DescribedColumn> PgErpDescriber::describe(const ErpCheckCase& c, bool) {
+  std::vector<DescribedColumn> out;
+  for (const auto& [name, oid] : conn_.describe(c.stmt.pg).columns)
+    out.push_back({name, fmt::format("oid {}", oid), pg_column_class(oid)});
+  return out;
+}
 
 Params listed_params(const ErpStatement& stmt) {
   Params out;
@@ -221,7 +213,7 @@ std::string noexec_compile_batch(const std::string& tsql, const Params& params) 
 
 std::unique_ptr<ErpDescriber> open_erp_describer(const std::string& url, const Settings& settings) {
   if (url.starts_with("sqlserver://")) return std::make_unique<MssqlDescriber>(url, settings);
-  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_unique<PgDescriber>(url);
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_unique<PgErpDescriber>(url);
   throw DbError("MSSQL_CONN must start with sqlserver:// or postgresql://");
 }
 

@@ -10,6 +10,7 @@
 #include "base/settings.h"
 #include "db/erp.h"
 #include "db/erp_columns.h"
+#include "db/pg.h"
 
 #include <map>
 #include <memory>
@@ -54,6 +55,19 @@ class ErpDescriber {
   // The result columns of a read; a write is only compiled (no columns).
   // Throws DbError with the database's reason.
   virtual std::vector<DescribedColumn> describe(const ErpCheckCase& c, bool write) = 0;
+};
+
+// The stand-in's describer: each twin prepared unnamed on one session and
+// described.
+class PgErpDescriber : public ErpDescriber {
+ public:
+  explicit PgErpDescriber(const std::string& url) : conn_(url) {}
+  std::vector<DescribedColumn> describe(const ErpCheckCase& c, bool write) override;
+  // The session, for a caller that changes the schema inside a transaction.
+  PgConnection& connection() { return conn_; }
+
+ private:
+  PgConnection conn_;
 };
 
 // The describer for MSSQL_CONN: sqlserver:// or postgresql://. Throws DbError.

@@ -27,7 +27,8 @@ class PgConnection {
   ResultSet exec(std::string_view sql, const Params& params = {});
   // The result columns (name and type oid) and parameter type oids of a
   // statement, from preparing it unnamed and describing it: nothing runs.
-  // Throws DbError when the statement does not compile.
+  // Throws DbError when the statement does not compile (an open transaction
+  // stays usable).
   struct Description {
     std::vector<std::pair<std::string, unsigned>> columns;
     std::vector<unsigned> params;
