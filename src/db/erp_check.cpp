@@ -8,6 +8,7 @@
 
 #include <regex>
 #include <set>
+#include <sstream>
 
 namespace korvel::db {
 namespace {
@@ -117,6 +118,20 @@ std::string first_keyword(std::string_view tsql) {
   return word;
 }
 
+// The highest $n of a PostgreSQL text outside its comment lines.
+size_t highest_marker(const std::string& pg) {
+  size_t highest = 0;
+  std::regex marker("\\$(\\d+)");
+  std::istringstream lines(pg);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find_first_not_of(" \t") != std::string::npos && line.substr(line.find_first_not_of(" \t")).starts_with("--"))
+      continue;
+    for (std::sregex_iterator it(line.begin(), line.end(), marker), end; it != end; ++it)
+      highest = std::max<size_t>(highest, std::stoul(it->str(1)));
+  }
+  return highest;
+}
+
 std::vector<std::string> statement_names() {
   std::set<std::string> names;
   for (const auto& f : embedded_erp_sql_files()) {
@@ -184,8 +199,13 @@ std::vector<ErpCheckCase> erp_check_cases(const ErpStatement& stmt, const Params
   for (bool two_values : {false, true}) {
     ErpCheckCase c{two_values ? "two-value lists, optional clauses left out" : "empty lists, all clauses", {}, bound};
     c.stmt = fill(stmt, two_values, c.params);
-    if (two_values)
-      for (const auto& clause : clauses(c.stmt.mssql)) c.stmt = c.stmt.without_clause(clause);
+    if (two_values) {
+      auto optional = clauses(c.stmt.mssql);
+      for (const auto& clause : optional) c.stmt = c.stmt.without_clause(clause);
+      // The parameters of the clauses left out go with them (the rest are
+      // renumbered from 1), as the service binds none for them.
+      if (!optional.empty()) c.params.resize(std::min(c.params.size(), highest_marker(c.stmt.pg)));
+    }
     out.push_back(std::move(c));
   }
   return out;
