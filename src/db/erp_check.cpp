@@ -1,6 +1,7 @@
 #include "db/erp_check.h"
 
 #include "base/json_writer.h"
+#include "db/erp_catalogue.h"
 #include "db/erp_odbc.h"
 #include "db/erp_sql_files.h"
 
@@ -166,8 +167,20 @@ class MssqlDescriber : public ErpDescriber {
     return out;
   }
 
+  std::vector<std::string> missing_objects(const ErpStatement& stmt) override {
+    if (!server_) {
+      catalogue_ = ParseErpCatalogue(ErpCatalogueJson());
+      auto rs = erp_.query(ErpStatement{"catalogue", server_catalogue_query(catalogue_), ""}, {}, kLimit);
+      server_.emplace();
+      for (const auto& row : rs.rows) server_->push_back({row.text(0), row.text(1), row.text(2), row.text(3)});
+    }
+    return missing_on_server(stmt.mssql, catalogue_, *server_);
+  }
+
  private:
   static constexpr std::chrono::seconds kLimit{60};
+  std::vector<ErpObject> catalogue_;
+  std::optional<std::vector<ServerColumn>> server_;
   OdbcErpDb erp_;
 };
 
@@ -250,6 +263,11 @@ std::vector<ErpCheckResult> check_erp_statements(ErpDescriber& erp, const std::v
       const ErpStatement& stmt = erp_statement(name);
       auto it = bound.find(name);
       const bool write = is_erp_write(stmt.mssql);
+      if (auto missing = erp.missing_objects(stmt); !missing.empty()) {
+        std::string reason;
+        for (const auto& m : missing) reason += (reason.empty() ? "" : "; ") + m;
+        throw DbError(reason);
+      }
       for (const auto& c : erp_check_cases(stmt, it != bound.end() ? it->second : listed_params(stmt))) {
         std::vector<DescribedColumn> columns;
         try {

@@ -55,6 +55,10 @@ class ErpDescriber {
   // The result columns of a read; a write is only compiled (no columns).
   // Throws DbError with the database's reason.
   virtual std::vector<DescribedColumn> describe(const ErpCheckCase& c, bool write) = 0;
+  // What the statement names that the ERP's own catalogue lacks. SQL Server
+  // resolves a missing table of a write only when it runs, so the check
+  // asks its catalogue views; the stand-in's PREPARE resolves everything.
+  virtual std::vector<std::string> missing_objects(const ErpStatement& stmt) { return {}; }
 };
 
 // The stand-in's describer: each twin prepared unnamed on one session and

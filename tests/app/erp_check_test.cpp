@@ -3,6 +3,7 @@
 // renamed column and a dropped view, and sends SQL Server exactly the
 // describing requests it should.
 #include "app/erp_check_command.h"
+#include "db/erp_catalogue.h"
 #include "db/erp_check.h"
 
 #include "db/erp_sql_files.h"
@@ -129,6 +130,68 @@ TEST(ErpCheck, SqlServerRequests) {
   EXPECT_EQ(db::noexec_compile_batch("DELETE FROM t WHERE id = @p1", {db::Param::str("x"), db::Param::i64(1)}),
             "SET NOEXEC ON;\nDECLARE @p1 nvarchar(max), @p2 bigint;\nDELETE FROM t WHERE id = @p1\n;\nSET NOEXEC OFF;");
   EXPECT_EQ(db::noexec_compile_batch("SELECT 1", {}), "SET NOEXEC ON;\nSELECT 1\n;\nSET NOEXEC OFF;");
+}
+
+// The server's catalogue views as a SQL Server with every catalogue object.
+std::vector<db::ServerColumn> full_server(const std::vector<db::ErpObject>& catalogue) {
+  auto type_of = [](const std::optional<db::ColumnClass>& c) -> std::string {
+    if (!c) return "xml";
+    switch (*c) {
+      case db::ColumnClass::Text: return "nvarchar";
+      case db::ColumnClass::Integer: return "int";
+      case db::ColumnClass::Decimal: return "money";
+      case db::ColumnClass::DateTime: return "datetime";
+      case db::ColumnClass::Bit: return "bit";
+      case db::ColumnClass::Identifier: return "uniqueidentifier";
+    }
+    return "";
+  };
+  std::vector<db::ServerColumn> out;
+  for (const auto& o : catalogue) {
+    std::string type = o.kind == "table" ? "U" : o.kind == "view" ? "V" : o.kind == "sequence" ? "SO" : "IF";
+    if (o.columns.empty()) out.push_back({o.name, type, "", ""});
+    for (const auto& [name, cls] : o.columns) out.push_back({o.name, type, name, type_of(cls)});
+  }
+  return out;
+}
+
+TEST(ErpCheck, SqlServerCatalogueConfirmsWhatEachStatementNames) {
+  auto catalogue = db::ParseErpCatalogue(db::ErpCatalogueJson());
+  auto server = full_server(catalogue);
+  for (const auto& f : db::embedded_erp_sql_files())
+    if (f.name.ends_with(".mssql.sql")) EXPECT_TRUE(db::missing_on_server(f.text, catalogue, server).empty()) << f.name;
+
+  auto without = [&](std::string_view object, std::string_view column) {
+    std::vector<db::ServerColumn> out;
+    for (const auto& row : server)
+      if (!(row.object == object && (column.empty() || row.column == column))) out.push_back(row);
+    return out;
+  };
+  auto retyped = server;
+  for (auto& row : retyped)
+    if (row.object == "trOrderHeader" && row.column == "OrderNumber") row.column_type = "int";
+  struct Case {
+    std::string_view statement;
+    std::vector<db::ServerColumn> server;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {sql::erp::order_line_invoiced, without("trInvoiceLine", ""), {"the ERP has no table trInvoiceLine"}},
+      {sql::erp::order_line_delete, without("trOrderLine", "IsClosed"), {"the ERP has no column trOrderLine.IsClosed"}},
+      {sql::erp::order_number_next, without("Seq_OrderNumber_WS", ""), {"the ERP has no sequence Seq_OrderNumber_WS"}},
+      {sql::erp::order_bulk_close, retyped, {"trOrderHeader.OrderNumber is integer (int) in the ERP, expected text"}},
+      {sql::erp::order_exists, without("trInvoiceLine", ""), {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(db::missing_on_server(db::erp_statement(c.statement).mssql, catalogue, c.server), c.expected) << c.statement;
+
+  std::vector<db::ErpObject> quoted{{"trOrderHeader", "table", {}}, {"O'Brien", "view", {}}};
+  EXPECT_EQ(db::server_catalogue_query(quoted),
+            "SELECT o.name, RTRIM(o.type), ISNULL(c.name, ''), ISNULL(t.name, '')\n"
+            "FROM sys.objects o\n"
+            "JOIN sys.schemas s ON s.schema_id = o.schema_id AND s.name = N'dbo'\n"
+            "LEFT JOIN sys.columns c ON c.object_id = o.object_id\n"
+            "LEFT JOIN sys.types t ON t.user_type_id = c.user_type_id\n"
+            "WHERE o.name IN (N'trOrderHeader', N'O''Brien')");
 }
 
 TEST(ErpCheck, CasesFillEveryPlaceholderAsTheServiceDoes) {
