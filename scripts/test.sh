@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, starts throwaway databases and runs
-# every test: the C++ unit and integration tests and the check that every
-# ERP statement pair is complete and its T-SQL half parses.
+# every test: the C++ unit and integration tests, the check that every ERP
+# statement pair is complete and its T-SQL half parses, and the check that
+# every name the T-SQL statements use is in the ERP catalogue
+# (sql/erp/catalogue.json).
 #   KORVEL_SANITIZE=1 scripts/test.sh  builds into build-asan/ with
 #   AddressSanitizer and UndefinedBehaviorSanitizer and runs the same tests.
 #   KORVEL_TSAN=1 scripts/test.sh      builds into build-tsan/ with
@@ -47,6 +49,10 @@ export TEST_ERP_CONN; TEST_ERP_CONN=$(erp_conn "$PORT")
 export TEST_PG_ADMIN_CONN="host=127.0.0.1 port=$PORT user=postgres dbname=postgres sslmode=disable"
 
 status=0
-(cd "$ROOT/tests/erp/tsql-parse" && { [ -d node_modules ] || npm ci --no-audit --no-fund --silent; } && node check.mjs) || status=1
+# The T-SQL statements: parsed, paired, resolved in the ERP catalogue; their
+# output columns go to the C++ test that compares them with the twins'.
+export TEST_TSQL_COLUMNS="$ROOT/$BUILD/erp-tsql-columns.json"
+(cd "$ROOT/tests/erp/tsql-parse" && { [ -d node_modules ] || npm ci --no-audit --no-fund --silent; } && node check.mjs \
+  && node catalogue.mjs --columns "$TEST_TSQL_COLUMNS") || status=1
 (cd "$ROOT/$BUILD" && ctest --output-on-failure "${CTEST_ARGS[@]}") || status=1
 exit $status

@@ -700,3 +700,15 @@ SELECT substr(h, 21, 12) || substr(h, 17, 4)
        || substr(h, 7, 2) || substr(h, 5, 2) || substr(h, 3, 2) || substr(h, 1, 2) COLLATE "C"
 FROM (SELECT replace(p_id::text, '-', '') AS h) AS t
 $$;
+
+-- A text compared with a date column, converted as SQL Server converts it
+-- implicitly: an empty or blank text is 1900-01-01 there (so a statement
+-- asked without dates answers no rows rather than an error); any other text
+-- must be a date, and one that is not fails the statement on both sides.
+-- The statements pass their date parameters through it, as dbo.mssql_date($1).
+CREATE FUNCTION dbo.mssql_date(p_text text)
+RETURNS date
+LANGUAGE sql STABLE PARALLEL SAFE
+AS $$
+SELECT CASE WHEN btrim(p_text) = '' THEN DATE '1900-01-01' ELSE p_text::date END
+$$;

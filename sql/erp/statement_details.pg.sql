@@ -6,7 +6,8 @@
 -- The PARISLEMLER placeholder below stands for the transaction-kind list: '' or the list's own parameters (@p4,@p5,...).
 -- params: $1=@Carikod $2=@StartDate $3=@EndDate
 -- Codes match ignoring case, as under the ERP's case-insensitive collation;
--- the transaction-kind parameters are $4, $5, ...
+-- dates are converted as SQL Server converts them (dbo.mssql_date: an empty
+-- text is 1900-01-01); the transaction-kind parameters are $4, $5, ...
 SELECT
     to_char(a.InvoiceDate, 'YYYY-MM-DD') AS Belge_Tarihi,
     a.InvoiceNumber AS Belge_Ref_Numarasi,
@@ -57,7 +58,7 @@ LEFT JOIN cdItemAttributeDesc KisaKarDesc
    AND KisaKar.AttributeCode = KisaKarDesc.AttributeCode
    AND KisaKar.ItemTypeCode = KisaKarDesc.ItemTypeCode
 WHERE a.CurrAccCode ILIKE $1::text
-  AND a.InvoiceDate BETWEEN $2::text::date AND $3::text::date
+  AND a.InvoiceDate BETWEEN dbo.mssql_date($2::text) AND dbo.mssql_date($3::text)
   AND {{ACCOUNT_SCOPE}}
   AND (
       {{ALL_KINDS}}

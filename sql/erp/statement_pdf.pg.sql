@@ -6,7 +6,8 @@
 -- The ACCOUNT_SCOPE placeholder below stands for the caller's account condition spliced in as text: 1=1, or b.CurrAccCode IN (the statement_scope_accounts subquery).
 -- The PARISLEMLER placeholder below stands for the transaction-kind list: '' or the list's own parameters (@p4,@p5,...).
 -- params: $1=@StartDate $2=@EndDate $3=@Carikod
--- Dates arrive as text and are compared as dates; codes match ignoring
+-- Dates arrive as text and are compared as dates as SQL Server converts
+-- them (dbo.mssql_date: an empty text is 1900-01-01); codes match ignoring
 -- case (ILIKE), as under the ERP's case-insensitive collation; entries that
 -- tie on the date follow SQL Server's identifier order (mssql_uuid_order).
 -- The transaction-kind parameters are $4, $5, ...
@@ -21,7 +22,7 @@ WITH Opening AS (
        AND c.CurrencyCode = b.DocCurrencyCode
     WHERE b.CurrAccCode ILIKE $3::text
       AND {{ACCOUNT_SCOPE}}
-      AND b.DocumentDate < $1::text::date
+      AND b.DocumentDate < dbo.mssql_date($1::text)
       AND EXISTS (
           SELECT 1
           FROM CurrAccBookATAttributesFilter f2
@@ -62,7 +63,7 @@ Movements AS (
         ON b.CurrAccBookID = f.CurrAccBookID
     WHERE b.CurrAccCode ILIKE $3::text
       AND {{ACCOUNT_SCOPE}}
-      AND b.DocumentDate BETWEEN $1::text::date AND $2::text::date
+      AND b.DocumentDate BETWEEN dbo.mssql_date($1::text) AND dbo.mssql_date($2::text)
       AND EXISTS (
           SELECT 1
           FROM CurrAccBookATAttributesFilter f2
@@ -112,7 +113,7 @@ SELECT
                 ON f3.CurrAccBookID = b.CurrAccBookID
             WHERE b.CurrAccCode ILIKE $3::text
               AND {{ACCOUNT_SCOPE}}
-              AND b.DocumentDate < $1::text::date
+              AND b.DocumentDate < dbo.mssql_date($1::text)
               AND f3.ATAtt01 IN ({{PARISLEMLER}})
         ) k
     ) AS Parislemler,
@@ -126,6 +127,6 @@ LEFT JOIN trCurrAccBookCurrency c
    AND b.DocCurrencyCode = c.CurrencyCode
 WHERE b.CurrAccCode ILIKE $3::text
   AND {{ACCOUNT_SCOPE}}
-  AND b.DocumentDate < $1::text::date
+  AND b.DocumentDate < dbo.mssql_date($1::text)
 GROUP BY b.DocCurrencyCode
 ORDER BY Para_Birimi, Belge_Tarihi

@@ -6,7 +6,9 @@
 -- @BelgeNos holds the document numbers joined with the character U+001F.
 -- The ACCOUNT_SCOPE placeholder below stands for the caller's account condition spliced in as text: 1=1, or b.CurrAccCode IN (the statement_scope_accounts subquery).
 -- params: $1=@StartDate $2=@EndDate $3=@Carikod $4=@BelgeNos
--- Codes match ignoring case, as under the ERP's case-insensitive collation.
+-- Codes match ignoring case, as under the ERP's case-insensitive collation;
+-- dates are converted as SQL Server converts them (dbo.mssql_date: an empty
+-- text is 1900-01-01).
 WITH BookMap AS (
     SELECT DISTINCT
         b.RefNumber AS InvoiceNumber,
@@ -68,6 +70,6 @@ LEFT JOIN cdItemAttributeDesc KisaKarDesc
     ON KisaKar.AttributeTypeCode = KisaKarDesc.AttributeTypeCode
    AND KisaKar.AttributeCode = KisaKarDesc.AttributeCode
    AND KisaKar.ItemTypeCode = KisaKarDesc.ItemTypeCode
-WHERE a.InvoiceDate BETWEEN $1::text::date AND $2::text::date
+WHERE a.InvoiceDate BETWEEN dbo.mssql_date($1::text) AND dbo.mssql_date($2::text)
 GROUP BY a.InvoiceDate, a.InvoiceNumber, a.ItemCode, a.ColorCode
 ORDER BY a.InvoiceNumber, a.ItemCode, a.ColorCode

@@ -11,13 +11,18 @@
 namespace korvel::app {
 namespace {
 
-constexpr std::string_view kUsage = "usage: korvel-server [--version | --help]\n";
+constexpr std::string_view kUsage =
+    "usage: korvel-server [--version | --help]\n"
+    "       korvel-server check-erp [--json]\n";
 
 void help(std::ostream& out) {
   out << kUsage
       << "\nRuns the Korvel wholesale back-end until SIGTERM or SIGINT. Every setting comes from the\n"
          "environment; at start-up .env and then mail.env in the working directory are loaded\n"
-         "without overwriting variables already set.\n\nSettings (default in brackets):\n";
+         "without overwriting variables already set.\n\n"
+         "check-erp checks every ERP statement against the ERP named by MSSQL_CONN without running\n"
+         "it (see the README's operating section); --json prints the result as JSON.\n\n"
+         "Settings (default in brackets):\n";
   for (const auto& s : Settings::documented()) {
     out << fmt::format("  {}\n      {}", s.name, s.meaning);
     out << (s.default_value.empty() ? std::string(" [empty]") : fmt::format(" [{}]", s.default_value)) << "\n";

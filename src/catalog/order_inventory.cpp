@@ -15,8 +15,8 @@ std::vector<InventoryRow> GetOrderInventory(db::ErpDb& erp, const std::string& c
   return ReadRows<InventoryRow>(
       rs,
       [&](const db::Row& row) {
-        return InventoryRow{db::ScanText(rs, row, 0), row.text(1),         db::ScanText(rs, row, 2),
-                            db::ScanText(rs, row, 3), db::ScanText(rs, row, 4), db::ScanFloat(rs, row, 5)};
+        return InventoryRow{db::ScanText(rs, row, db::column_at(kOrderInventoryColumns, "Urun_Kodu")), row.text(db::column_at(kOrderInventoryColumns, "Renk_Kodu")),         db::ScanText(rs, row, db::column_at(kOrderInventoryColumns, "Renk_Aciklamasi")),
+                            db::ScanText(rs, row, db::column_at(kOrderInventoryColumns, "Beden")), db::ScanText(rs, row, db::column_at(kOrderInventoryColumns, "Yaka")), db::ScanFloat(rs, row, db::column_at(kOrderInventoryColumns, "Kullanilabilir_Envanter"))};
       },
       skipped);
 }

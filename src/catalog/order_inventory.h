@@ -3,12 +3,23 @@
 // warehouses, per colour, size and second dimension (GET /api/order-inventory).
 #include "catalog/row_scan.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 
 #include <chrono>
 #include <string>
 #include <vector>
 
 namespace korvel::catalog {
+
+// The columns GetOrderInventory reads.
+inline constexpr db::ErpColumn kOrderInventoryColumns[] = {
+    {"Urun_Kodu", db::ColumnClass::Text},
+    {"Renk_Kodu", db::ColumnClass::Text},
+    {"Renk_Aciklamasi", db::ColumnClass::Text},
+    {"Beden", db::ColumnClass::Text},
+    {"Yaka", db::ColumnClass::Text},
+    {"Kullanilabilir_Envanter", db::ColumnClass::Decimal},
+};
 
 struct InventoryRow {
   std::string UrunKodu;        // product code

@@ -24,7 +24,7 @@ std::vector<Product> GetProductList(db::ErpDb& erp) {
   auto rs = erp.query(db::erp_statement(sql::erp::product_list), {});
   std::vector<Product> out;
   out.reserve(rs.rows.size());
-  for (const auto& row : rs.rows) out.push_back(Product{db::ScanText(rs, row, 0)});
+  for (const auto& row : rs.rows) out.push_back(Product{db::ScanText(rs, row, db::column_at(kProductListColumns, "ProductCode"))});
   return out;
 }
 
@@ -34,8 +34,14 @@ ProductDetail GetProductDetail(db::ErpDb& erp, const std::string& code) {
   const auto& row = rs.rows.front();
   // Every one of the 25 columns must hold a value, the dropped ones too.
   std::vector<std::string> col;
-  for (size_t i = 0; i < 25; ++i) col.push_back(db::ScanText(rs, row, i));
-  return ProductDetail{col[0], col[4], col[6], col[8], col[10], col[14], col[20], col[18], col[22], col[24]};
+  for (size_t i = 0; i < std::size(kProductDetailColumns); ++i) col.push_back(db::ScanText(rs, row, i));
+  auto at = [&col](size_t i) { return col[i]; };
+  const auto& c = kProductDetailColumns;
+  return ProductDetail{at(db::column_at(c, "ProductCode")), at(db::column_at(c, "URUN_ILK_GRUBU")),
+                       at(db::column_at(c, "URUN_ANA_GRUBU")), at(db::column_at(c, "URUN_ALT_GRUBU")),
+                       at(db::column_at(c, "ICERIK")), at(db::column_at(c, "DROP_")),
+                       at(db::column_at(c, "KATEGORI")), at(db::column_at(c, "ASKILI_YAN")),
+                       at(db::column_at(c, "FIT1")), at(db::column_at(c, "FIT2"))};
 }
 
 std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& code, const SkippedRow& skipped) {
@@ -43,7 +49,7 @@ std::vector<ProductColor> GetProductColors(db::ErpDb& erp, const std::string& co
   return ReadRows<ProductColor>(
       rs,
       [&](const db::Row& row) {
-        return ProductColor{db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanText(rs, row, 2)};
+        return ProductColor{db::ScanText(rs, row, db::column_at(kProductColorColumns, "ProductCode")), db::ScanText(rs, row, db::column_at(kProductColorColumns, "ColorCode")), db::ScanText(rs, row, db::column_at(kProductColorColumns, "ColorDescription"))};
       },
       skipped);
 }
@@ -55,8 +61,8 @@ std::vector<ProductColorSize> GetProductColorSizes(db::ErpDb& erp, const std::st
   return ReadRows<ProductColorSize>(
       rs,
       [&](const db::Row& row) {
-        return ProductColorSize{db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanText(rs, row, 2),
-                                db::ScanText(rs, row, 3)};
+        return ProductColorSize{db::ScanText(rs, row, db::column_at(kProductColorSizeColumns, "ProductCode")), db::ScanText(rs, row, db::column_at(kProductColorSizeColumns, "ColorCode")), db::ScanText(rs, row, db::column_at(kProductColorSizeColumns, "ItemDim1Code")),
+                                db::ScanText(rs, row, db::column_at(kProductColorSizeColumns, "ItemDim2Code"))};
       },
       skipped);
 }
@@ -68,7 +74,7 @@ std::vector<ProductSecondColor> GetProductSecondColors(db::ErpDb& erp, const std
   return ReadRows<ProductSecondColor>(
       rs,
       [&](const db::Row& row) {
-        return ProductSecondColor{db::ScanText(rs, row, 0), db::ScanText(rs, row, 1), db::ScanText(rs, row, 2)};
+        return ProductSecondColor{db::ScanText(rs, row, db::column_at(kProductSecondColorColumns, "ProductCode")), db::ScanText(rs, row, db::column_at(kProductSecondColorColumns, "ColorCode")), db::ScanText(rs, row, db::column_at(kProductSecondColorColumns, "ItemDim2Code"))};
       },
       skipped);
 }

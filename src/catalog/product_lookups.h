@@ -4,12 +4,61 @@
 #include "base/json_writer.h"
 #include "catalog/row_scan.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace korvel::catalog {
+
+// The columns each look-up reads.
+inline constexpr db::ErpColumn kProductListColumns[] = {
+    {"ProductCode", db::ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kProductDetailColumns[] = {
+    {"ProductCode", db::ColumnClass::Text},
+    {"BOS7", db::ColumnClass::Text},
+    {"ProductDescription", db::ColumnClass::Text},
+    {"ProductAtt42", db::ColumnClass::Text},
+    {"URUN_ILK_GRUBU", db::ColumnClass::Text},
+    {"ProductAtt01", db::ColumnClass::Text},
+    {"URUN_ANA_GRUBU", db::ColumnClass::Text},
+    {"ProductAtt02", db::ColumnClass::Text},
+    {"URUN_ALT_GRUBU", db::ColumnClass::Text},
+    {"ProductAtt41", db::ColumnClass::Text},
+    {"ICERIK", db::ColumnClass::Text},
+    {"ProductAtt10", db::ColumnClass::Text},
+    {"MARKA", db::ColumnClass::Text},
+    {"ProductAtt11", db::ColumnClass::Text},
+    {"DROP_", db::ColumnClass::Text},
+    {"ProductAtt29", db::ColumnClass::Text},
+    {"KARISIM", db::ColumnClass::Text},
+    {"ProductAtt45", db::ColumnClass::Text},
+    {"ASKILI_YAN", db::ColumnClass::Text},
+    {"ProductAtt44", db::ColumnClass::Text},
+    {"KATEGORI", db::ColumnClass::Text},
+    {"ProductAtt38", db::ColumnClass::Text},
+    {"FIT1", db::ColumnClass::Text},
+    {"ProductAtt39", db::ColumnClass::Text},
+    {"FIT2", db::ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kProductColorColumns[] = {
+    {"ProductCode", db::ColumnClass::Text},
+    {"ColorCode", db::ColumnClass::Text},
+    {"ColorDescription", db::ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kProductColorSizeColumns[] = {
+    {"ProductCode", db::ColumnClass::Text},
+    {"ColorCode", db::ColumnClass::Text},
+    {"ItemDim1Code", db::ColumnClass::Text},
+    {"ItemDim2Code", db::ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kProductSecondColorColumns[] = {
+    {"ProductCode", db::ColumnClass::Text},
+    {"ColorCode", db::ColumnClass::Text},
+    {"ItemDim2Code", db::ColumnClass::Text},
+};
 
 struct Product {
   std::string ProductCode;  // "ProductCode"

@@ -123,34 +123,68 @@ std::string odbc_connection_string(const std::string& url, const std::string& dr
   return cs;
 }
 
-std::string sp_executesql_call(const std::string& tsql, const Params& params) {
-  if (params.empty()) return tsql;
+std::vector<std::pair<long, unsigned long>> odbc_connect_attributes(long login_timeout) {
+  auto seconds = static_cast<unsigned long>(login_timeout);
+  return {{SQL_ATTR_LOGIN_TIMEOUT, seconds}, {SQL_ATTR_CONNECTION_TIMEOUT, seconds}};
+}
+
+std::optional<std::string> read_wide_column(const WideGetData& get_data) {
+  std::u16string value;
+  char16_t buf[2048];
+  while (true) {
+    long ind = 0;
+    short rc = get_data(buf, static_cast<long>(sizeof buf), &ind);
+    if (rc == SQL_NO_DATA) break;
+    if (ind == SQL_NULL_DATA) return std::nullopt;
+    size_t chars;
+    if (ind == SQL_NO_TOTAL || ind >= static_cast<long>(sizeof buf)) chars = sizeof buf / sizeof(char16_t) - 1;
+    else chars = static_cast<size_t>(ind) / sizeof(char16_t);
+    value.append(buf, chars);
+    if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more pieces follow
+  }
+  return text::utf16_to_utf8(value);
+}
+
+std::string tsql_quoted(std::string_view text) {
   std::string quoted;
-  quoted.reserve(tsql.size() + 16);
-  for (char c : tsql) {
+  quoted.reserve(text.size() + 16);
+  for (char c : text) {
     if (c == '\'') quoted.push_back('\'');
     quoted.push_back(c);
   }
-  std::string decl, markers;
+  return quoted;
+}
+
+std::string sp_executesql_call(const std::string& tsql, const Params& params) {
+  if (params.empty()) return tsql;
+  std::string quoted = tsql_quoted(tsql);
+  std::string markers;
   for (size_t i = 0; i < params.size(); ++i) {
-    const auto& p = params[i];
-    std::string name = p.name.empty() ? fmt::format("p{}", i + 1) : p.name;
-    if (i) {
-      decl += ", ";
-      markers += ", ";
-    }
-    decl += fmt::format("@{} {}", name, tsql_type(p));
-    markers += fmt::format("@{} = ?", name);
+    if (i) markers += ", ";
+    markers += fmt::format("@{} = ?", parameter_name(params, i));
   }
-  return fmt::format("EXEC sp_executesql N'{}', N'{}', {}", quoted, decl, markers);
+  return fmt::format("EXEC sp_executesql N'{}', N'{}', {}", quoted, tsql_parameter_declarations(params), markers);
+}
+
+std::string parameter_name(const Params& params, size_t i) {
+  return params[i].name.empty() ? fmt::format("p{}", i + 1) : params[i].name;
+}
+
+std::string tsql_parameter_declarations(const Params& params) {
+  std::string decl;
+  for (size_t i = 0; i < params.size(); ++i) {
+    if (i) decl += ", ";
+    decl += fmt::format("@{} {}", parameter_name(params, i), tsql_type(params[i]));
+  }
+  return decl;
 }
 
 class OdbcConnection {
  public:
   OdbcConnection(const std::string& connection_string, long login_timeout_seconds) {
     check(SQLAllocHandle(SQL_HANDLE_DBC, shared_env(), &dbc_), SQL_HANDLE_ENV, shared_env(), "allocate connection");
-    SQLSetConnectAttr(dbc_, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(login_timeout_seconds), 0);
-    SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECTION_TIMEOUT, reinterpret_cast<SQLPOINTER>(login_timeout_seconds), 0);
+    for (auto [attribute, value] : odbc_connect_attributes(login_timeout_seconds))
+      SQLSetConnectAttr(dbc_, static_cast<SQLINTEGER>(attribute), reinterpret_cast<SQLPOINTER>(value), 0);
     SQLRETURN rc = SQLDriverConnect(dbc_, nullptr, (SQLCHAR*)connection_string.c_str(), SQL_NTS, nullptr, 0, nullptr,
                                     SQL_DRIVER_NOPROMPT);
     if (!SQL_SUCCEEDED(rc)) {
@@ -250,23 +284,14 @@ class OdbcConnection {
     }
   }
 
-  // Reads one column as UTF-16 text in pieces, so long values are whole.
   static Cell read_cell(SQLHSTMT stmt, SQLSMALLINT col) {
-    std::u16string value;
-    char16_t buf[2048];
-    while (true) {
+    return read_wide_column([&](char16_t* buffer, long bytes, long* indicator) {
       SQLLEN ind = 0;
-      SQLRETURN rc = SQLGetData(stmt, col, SQL_C_WCHAR, buf, sizeof buf, &ind);
-      if (rc == SQL_NO_DATA) break;
-      check(rc, SQL_HANDLE_STMT, stmt, "read column");
-      if (ind == SQL_NULL_DATA) return std::nullopt;
-      size_t chars;
-      if (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof buf)) chars = sizeof buf / sizeof(char16_t) - 1;
-      else chars = static_cast<size_t>(ind) / sizeof(char16_t);
-      value.append(buf, chars);
-      if (rc == SQL_SUCCESS) break;  // SQL_SUCCESS_WITH_INFO: more pieces follow
-    }
-    return text::utf16_to_utf8(value);
+      SQLRETURN rc = SQLGetData(stmt, col, SQL_C_WCHAR, buffer, bytes, &ind);
+      if (rc != SQL_NO_DATA) check(rc, SQL_HANDLE_STMT, stmt, "read column");
+      *indicator = static_cast<long>(ind);
+      return static_cast<short>(rc);
+    });
   }
 
   SQLHDBC dbc_ = SQL_NULL_HDBC;
@@ -277,11 +302,11 @@ namespace {
 
 class OdbcErpTx : public ErpTx {
  public:
-  explicit OdbcErpTx(Pool<OdbcConnection>::Lease lease) : lease_(std::move(lease)) {
+  explicit OdbcErpTx(std::unique_ptr<OdbcTxConnection> connection) : conn_(std::move(connection)) {
     try {
-      lease_->set_autocommit(false);
+      conn_->set_autocommit(false);
     } catch (...) {
-      lease_.mark_broken();
+      conn_->mark_broken();
       open_ = false;
       throw;
     }
@@ -297,7 +322,7 @@ class OdbcErpTx : public ErpTx {
   ResultSet query(const ErpStatement& stmt, const Params& params) override {
     if (!open_) throw DbError("transaction has already been committed or rolled back");
     used_ = true;
-    return lease_->exec(stmt.mssql, params, std::chrono::seconds{0});
+    return conn_->exec(stmt.mssql, params);
   }
   void commit() override {
     if (!open_) throw DbError("transaction has already been committed or rolled back");
@@ -308,7 +333,7 @@ class OdbcErpTx : public ErpTx {
     if (used_) {
       bool whole = false;
       try {
-        auto rs = lease_->exec("SELECT XACT_STATE()", {}, std::chrono::seconds{0});
+        auto rs = conn_->exec("SELECT XACT_STATE()", {});
         whole = !rs.empty() && rs.rows.front().int64(0) == 1;
       } catch (...) {
       }
@@ -328,16 +353,31 @@ class OdbcErpTx : public ErpTx {
     if (!open_) throw DbError("transaction has already been committed or rolled back");
     open_ = false;
     try {
-      lease_->end_transaction(commit);
-      lease_->set_autocommit(true);
+      conn_->end_transaction(commit);
+      conn_->set_autocommit(true);
     } catch (...) {
-      lease_.mark_broken();
+      conn_->mark_broken();
       throw;
     }
   }
-  Pool<OdbcConnection>::Lease lease_;
+  std::unique_ptr<OdbcTxConnection> conn_;
   bool open_ = true;
   bool used_ = false;  // a statement ran in this transaction
+};
+
+// A pooled connection leased for one transaction.
+class LeasedConnection : public OdbcTxConnection {
+ public:
+  explicit LeasedConnection(Pool<OdbcConnection>::Lease lease) : lease_(std::move(lease)) {}
+  ResultSet exec(const std::string& tsql, const Params& params) override {
+    return lease_->exec(tsql, params, std::chrono::seconds{0});
+  }
+  void set_autocommit(bool on) override { lease_->set_autocommit(on); }
+  void end_transaction(bool commit) override { lease_->end_transaction(commit); }
+  void mark_broken() override { lease_.mark_broken(); }
+
+ private:
+  Pool<OdbcConnection>::Lease lease_;
 };
 
 }  // namespace
@@ -366,6 +406,12 @@ ResultSet OdbcErpDb::query(const ErpStatement& stmt, const Params& params, std::
       [&](Pool<OdbcConnection>::Lease& lease) { return lease->exec(stmt.mssql, params, timeout); });
 }
 
-std::unique_ptr<ErpTx> OdbcErpDb::begin() { return std::make_unique<OdbcErpTx>(pool_->acquire()); }
+std::unique_ptr<ErpTx> odbc_transaction(std::unique_ptr<OdbcTxConnection> connection) {
+  return std::make_unique<OdbcErpTx>(std::move(connection));
+}
+
+std::unique_ptr<ErpTx> OdbcErpDb::begin() {
+  return odbc_transaction(std::make_unique<LeasedConnection>(pool_->acquire()));
+}
 
 }  // namespace korvel::db

@@ -67,6 +67,27 @@ const std::string* PgConnection::prepared_name(const std::string& text) {
   return &prepared_.emplace(text, std::move(name)).first->second;
 }
 
+PgConnection::Description PgConnection::describe(std::string_view sql) {
+  std::string text(sql);
+  // Inside a transaction a statement that does not compile would abort it;
+  // a savepoint keeps the transaction usable for the next description.
+  const bool in_tx = PQtransactionStatus(conn_) == PQTRANS_INTRANS;
+  if (in_tx) exec("SAVEPOINT korvel_describe");
+  std::unique_ptr<PGresult, decltype(&PQclear)> prepared(PQprepare(conn_, "", text.c_str(), 0, nullptr), &PQclear);
+  if (failed(prepared.get())) {
+    if (in_tx) PQclear(PQexec(conn_, "ROLLBACK TO SAVEPOINT korvel_describe"));
+    throw_result_error(conn_, prepared.get());
+  }
+  std::unique_ptr<PGresult, decltype(&PQclear)> res(PQdescribePrepared(conn_, ""), &PQclear);
+  if (failed(res.get())) throw_result_error(conn_, res.get());
+  // After the description: the release runs as the unnamed statement too.
+  if (in_tx) exec("RELEASE SAVEPOINT korvel_describe");
+  Description out;
+  for (int i = 0; i < PQnfields(res.get()); ++i) out.columns.emplace_back(PQfname(res.get(), i), PQftype(res.get(), i));
+  for (int i = 0; i < PQnparams(res.get()); ++i) out.params.push_back(PQparamtype(res.get(), i));
+  return out;
+}
+
 ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
   std::vector<const char*> values;
   values.reserve(params.size());

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace korvel::db {
 
@@ -27,6 +28,15 @@ class PgConnection {
   // Runs a COPY ... FROM STDIN statement with data (in the COPY text
   // format) as its input; returns the number of rows it stored.
   int64_t copy_in(std::string_view copy_sql, std::string_view data);
+  // The result columns (name and type oid) and parameter type oids of a
+  // statement, from preparing it unnamed and describing it: nothing runs.
+  // Throws DbError when the statement does not compile (an open transaction
+  // stays usable).
+  struct Description {
+    std::vector<std::pair<std::string, unsigned>> columns;
+    std::vector<unsigned> params;
+  };
+  Description describe(std::string_view sql);
   // False once the session is known to be gone: after a failed operation,
   // or when the server has sent something to a session that is not running
   // a statement (a restart or pg_terminate_backend sends its reason and

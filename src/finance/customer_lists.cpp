@@ -49,8 +49,8 @@ std::vector<Account> GetAccounts(db::ErpDb& erp, const authz::CallerMarkets& mar
   out.reserve(rs.rows.size());
   for (const auto& row : rs.rows) {
     Account a;
-    a.AccountCode = row.text(0);
-    a.AccountName = row.text(1);
+    a.AccountCode = row.text(db::column_at(kAccountColumns, "AccountCode"));
+    a.AccountName = row.text(db::column_at(kAccountColumns, "AccountName"));
     a.DisplayCode = DisplayCode(a.AccountCode);
     out.push_back(std::move(a));
   }
@@ -63,8 +63,8 @@ std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const authz::CallerMar
   std::vector<CustomerList> out;
   out.reserve(rs.rows.size());
   for (const auto& row : rs.rows) {
-    out.push_back(CustomerList{row.int64(0), row.text(1), row.text(2), row.text(3), row.text(4), row.text(5),
-                               row.text(6), row.text(7)});
+    out.push_back(CustomerList{row.int64(db::column_at(kCustomerListColumns, "CurrAccTypeCode")), row.text(db::column_at(kCustomerListColumns, "Cari_Kod")), row.text(db::column_at(kCustomerListColumns, "Cari_Ad")), row.text(db::column_at(kCustomerListColumns, "Musteri_Ana_Grubu")), row.text(db::column_at(kCustomerListColumns, "Piyasa")), row.text(db::column_at(kCustomerListColumns, "Musteri_Temsilcisi")),
+                               row.text(db::column_at(kCustomerListColumns, "Ulke")), row.text(db::column_at(kCustomerListColumns, "Doviz_Cinsi"))});
   }
   return out;
 }

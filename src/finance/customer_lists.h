@@ -4,6 +4,7 @@
 // active customers with their attributes (GET /api/customer-list).
 #include "authz/piyasa_filter.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 
 #include <string>
 #include <string_view>
@@ -11,6 +12,22 @@
 
 
 namespace korvel::finance {
+
+// The columns of the account list and of the customer list.
+inline constexpr db::ErpColumn kAccountColumns[] = {
+    {"AccountCode", db::ColumnClass::Text},
+    {"AccountName", db::ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kCustomerListColumns[] = {
+    {"CurrAccTypeCode", db::ColumnClass::Integer},
+    {"Cari_Kod", db::ColumnClass::Text},
+    {"Cari_Ad", db::ColumnClass::Text},
+    {"Musteri_Ana_Grubu", db::ColumnClass::Text},
+    {"Piyasa", db::ColumnClass::Text},
+    {"Musteri_Temsilcisi", db::ColumnClass::Text},
+    {"Ulke", db::ColumnClass::Text},
+    {"Doviz_Cinsi", db::ColumnClass::Text},
+};
 
 struct Account {
   std::string DisplayCode;  // "display_code"

@@ -31,27 +31,34 @@ void write_detail(json::Writer& w, const StatementDetail& d) {
 }  // namespace
 
 StatementHeader ReadStatementRow(const db::ResultSet& rs, const db::Row& row) {
+  constexpr const auto& c = kPdfStatementColumns;  // the statement's columns and one more
   StatementHeader h;
-  h.CariKod = db::ScanText(rs, row, 0);
-  h.CariIsim = db::ScanText(rs, row, 1);
-  h.BelgeTarihi = db::ScanText(rs, row, 2);
-  h.VadeTarihi = db::ScanText(rs, row, 3);
-  h.BelgeNo = db::ScanText(rs, row, 4);
-  h.IslemTipi = db::ScanText(rs, row, 5);
-  h.Aciklama = db::ScanText(rs, row, 6);
-  h.ParaBirimi = db::ScanText(rs, row, 7);
-  h.Borc = db::ScanFloat(rs, row, 8);
-  h.Alacak = db::ScanFloat(rs, row, 9);
-  h.Bakiye = db::ScanFloat(rs, row, 10);
-  h.Parislemler = row.opt_text(11);
-  if (row.size() > 12) h.HareketSirasi = row.int64(12);
+  h.CariKod = db::ScanText(rs, row, db::column_at(c, "Cari_Kod"));
+  h.CariIsim = db::ScanText(rs, row, db::column_at(c, "Cari_Isim"));
+  h.BelgeTarihi = db::ScanText(rs, row, db::column_at(c, "Belge_Tarihi"));
+  h.VadeTarihi = db::ScanText(rs, row, db::column_at(c, "Vade_Tarihi"));
+  h.BelgeNo = db::ScanText(rs, row, db::column_at(c, "Belge_No"));
+  h.IslemTipi = db::ScanText(rs, row, db::column_at(c, "Islem_Tipi"));
+  h.Aciklama = db::ScanText(rs, row, db::column_at(c, "Aciklama"));
+  h.ParaBirimi = db::ScanText(rs, row, db::column_at(c, "Para_Birimi"));
+  h.Borc = db::ScanFloat(rs, row, db::column_at(c, "Borc"));
+  h.Alacak = db::ScanFloat(rs, row, db::column_at(c, "Alacak"));
+  h.Bakiye = db::ScanFloat(rs, row, db::column_at(c, "Bakiye"));
+  h.Parislemler = row.opt_text(db::column_at(c, "Parislemler"));
+  if (constexpr size_t i = db::column_at(c, "Hareket_Sirasi"); row.size() > i) h.HareketSirasi = row.int64(i);
   return h;
 }
 
 StatementDetail ReadDetailRow(const db::ResultSet& rs, const db::Row& row) {
-  return StatementDetail{db::ScanText(rs, row, 0),   db::ScanText(rs, row, 1),   db::ScanText(rs, row, 2),   db::ScanText(rs, row, 3),
-                         db::ScanText(rs, row, 4),   db::ScanText(rs, row, 5),   db::ScanText(rs, row, 6),   db::ScanText(rs, row, 7),
-                         db::ScanText(rs, row, 8),   db::ScanFloat(rs, row, 9), db::ScanFloat(rs, row, 10), db::ScanFloat(rs, row, 11)};
+  constexpr const auto& c = kStatementDetailColumns;
+  auto text = [&](size_t i) { return db::ScanText(rs, row, i); };
+  auto number = [&](size_t i) { return db::ScanFloat(rs, row, i); };
+  return StatementDetail{text(db::column_at(c, "Belge_Tarihi")),    text(db::column_at(c, "Belge_Ref_Numarasi")),
+                         text(db::column_at(c, "Urun_Ana_Grubu")),  text(db::column_at(c, "Urun_Alt_Grubu")),
+                         text(db::column_at(c, "Yetiskin_Garson")), text(db::column_at(c, "Fit")),
+                         text(db::column_at(c, "Icerik")),          text(db::column_at(c, "Urun_Kodu")),
+                         text(db::column_at(c, "Urun_Rengi")),      number(db::column_at(c, "Toplam_Adet")),
+                         number(db::column_at(c, "Toplam_Fiyat")),  number(db::column_at(c, "Toplam_Tutar"))};
 }
 
 std::vector<StatementHeader> GetStatements(db::ErpDb& erp, const StatementParams& p, const AccountScope& scope) {

@@ -3,6 +3,7 @@
 // opening balance and running balance per currency (GET /api/statements)
 // and the invoice-line breakdown (GET /api/statements/{id}/details).
 #include "db/erp.h"
+#include "db/erp_columns.h"
 #include "finance/statement_scope.h"
 
 #include <optional>
@@ -52,6 +53,33 @@ struct StatementHeader {
   // The documents only: the entry's position in its running balance (0 on
   // the opening row). Not part of the JSON form.
   int64_t HareketSirasi = 0;
+};
+
+using db::ColumnClass;
+
+// The columns ReadStatementRow reads, of the statement and of the PDF
+// documents' statement (which adds the running position).
+inline constexpr db::ErpColumn kStatementColumns[] = {
+    {"Cari_Kod", ColumnClass::Text},    {"Cari_Isim", ColumnClass::Text},   {"Belge_Tarihi", ColumnClass::Text},
+    {"Vade_Tarihi", ColumnClass::Text}, {"Belge_No", ColumnClass::Text},    {"Islem_Tipi", ColumnClass::Text},
+    {"Aciklama", ColumnClass::Text},    {"Para_Birimi", ColumnClass::Text}, {"Borc", ColumnClass::Decimal},
+    {"Alacak", ColumnClass::Decimal},   {"Bakiye", ColumnClass::Decimal},   {"Parislemler", ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kPdfStatementColumns[] = {
+    {"Cari_Kod", ColumnClass::Text},    {"Cari_Isim", ColumnClass::Text},   {"Belge_Tarihi", ColumnClass::Text},
+    {"Vade_Tarihi", ColumnClass::Text}, {"Belge_No", ColumnClass::Text},    {"Islem_Tipi", ColumnClass::Text},
+    {"Aciklama", ColumnClass::Text},    {"Para_Birimi", ColumnClass::Text}, {"Borc", ColumnClass::Decimal},
+    {"Alacak", ColumnClass::Decimal},   {"Bakiye", ColumnClass::Decimal},   {"Parislemler", ColumnClass::Text},
+    {"Hareket_Sirasi", ColumnClass::Integer},
+};
+// The columns ReadDetailRow reads, of both invoice-line breakdowns.
+inline constexpr db::ErpColumn kStatementDetailColumns[] = {
+    {"Belge_Tarihi", ColumnClass::Text},      {"Belge_Ref_Numarasi", ColumnClass::Text},
+    {"Urun_Ana_Grubu", ColumnClass::Text},    {"Urun_Alt_Grubu", ColumnClass::Text},
+    {"Yetiskin_Garson", ColumnClass::Text},   {"Fit", ColumnClass::Text},
+    {"Icerik", ColumnClass::Text},            {"Urun_Kodu", ColumnClass::Text},
+    {"Urun_Rengi", ColumnClass::Text},        {"Toplam_Adet", ColumnClass::Decimal},
+    {"Toplam_Fiyat", ColumnClass::Decimal},   {"Toplam_Tutar", ColumnClass::Decimal},
 };
 
 // Both throw db::DbError: "MSSQL query error: ..." / "detay sorgu hatası: ..."

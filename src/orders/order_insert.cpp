@@ -64,7 +64,7 @@ InsertedOrder InsertOrder(db::ErpDb& erp, const authz::CallerMarkets& markets, O
     std::string number = OrderStep("Gerçek sipariş numarası üretilemedi: ", [&] {
       auto rs = tx->query(db::erp_statement(sql::erp::order_number_next), {});
       if (rs.empty()) throw db::DbError("no number");
-      return rs.rows.front().text(0);
+      return rs.rows.front().text(db::column_at(kOrderNumberColumns, "OrderNumber"));
     });
     logging::outf("🟩 Üretilen gerçek WS numarası: {}", number);
     header.OrderNumber = {number, true};

@@ -13,13 +13,6 @@
 namespace korvel::orders {
 namespace {
 
-// Column positions of the list statement.
-enum Col : size_t {
-  kOrderHeaderID, kOrderNumber, kOrderDate, kCurrAccCode, kCurrAccDescription, kMusteriTemsilcisi, kPiyasa,
-  kCreditableConfirmedDate, kDocCurrencyCode, kTotalAmount, kTotalAmountUSD, kPackedAmount, kPackedUSD,
-  kPackedRatePct, kIsCreditableConfirmed, kDescription, kExchangeRateUSD,
-};
-
 db::ResultSet run_list(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
                        std::string_view search, bool close_ready) {
   db::ErpStatement stmt =
@@ -55,23 +48,23 @@ db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp,
 
 OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row) {
   OrderList o;
-  o.OrderHeaderID = db::ScanText(rs, row, kOrderHeaderID);
-  o.OrderNumber = db::ScanText(rs, row, kOrderNumber);
-  o.OrderDate = db::ScanText(rs, row, kOrderDate);
-  o.CurrAccCode = db::ScanText(rs, row, kCurrAccCode);
-  o.CurrAccDescription = db::ScanText(rs, row, kCurrAccDescription);
-  o.MusteriTemsilcisi = db::ScanText(rs, row, kMusteriTemsilcisi);
-  o.Piyasa = db::ScanText(rs, row, kPiyasa);
-  o.CreditableConfirmedDate = db::ScanText(rs, row, kCreditableConfirmedDate);
-  o.DocCurrencyCode = db::ScanText(rs, row, kDocCurrencyCode);
-  o.TotalAmount = db::ScanFloat(rs, row, kTotalAmount);
-  o.TotalAmountUSD = db::ScanFloat(rs, row, kTotalAmountUSD);
-  o.PackedAmount = db::ScanFloat(rs, row, kPackedAmount);
-  o.PackedUSD = db::ScanFloat(rs, row, kPackedUSD);
-  o.PackedRatePct = db::ScanFloat(rs, row, kPackedRatePct);
-  o.IsCreditableConfirmed = db::ScanBool(rs, row, kIsCreditableConfirmed);
-  o.Description = db::ScanText(rs, row, kDescription);
-  o.ExchangeRateUSD = row.opt_f64(kExchangeRateUSD);
+  o.OrderHeaderID = db::ScanText(rs, row, db::column_at(kOrderListColumns, "OrderHeaderID"));
+  o.OrderNumber = db::ScanText(rs, row, db::column_at(kOrderListColumns, "OrderNumber"));
+  o.OrderDate = db::ScanText(rs, row, db::column_at(kOrderListColumns, "OrderDate"));
+  o.CurrAccCode = db::ScanText(rs, row, db::column_at(kOrderListColumns, "CurrAccCode"));
+  o.CurrAccDescription = db::ScanText(rs, row, db::column_at(kOrderListColumns, "CurrAccDescription"));
+  o.MusteriTemsilcisi = db::ScanText(rs, row, db::column_at(kOrderListColumns, "MusteriTemsilcisi"));
+  o.Piyasa = db::ScanText(rs, row, db::column_at(kOrderListColumns, "Piyasa"));
+  o.CreditableConfirmedDate = db::ScanText(rs, row, db::column_at(kOrderListColumns, "CreditableConfirmedDate"));
+  o.DocCurrencyCode = db::ScanText(rs, row, db::column_at(kOrderListColumns, "DocCurrencyCode"));
+  o.TotalAmount = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "TotalAmount"));
+  o.TotalAmountUSD = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "TotalAmountUSD"));
+  o.PackedAmount = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "PackedAmount"));
+  o.PackedUSD = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "PackedUSD"));
+  o.PackedRatePct = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "PackedRatePct"));
+  o.IsCreditableConfirmed = db::ScanBool(rs, row, db::column_at(kOrderListColumns, "IsCreditableConfirmed"));
+  o.Description = db::ScanText(rs, row, db::column_at(kOrderListColumns, "Description"));
+  o.ExchangeRateUSD = row.opt_f64(db::column_at(kOrderListColumns, "ExchangeRateUSD"));
   ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;
 }

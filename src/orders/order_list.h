@@ -4,6 +4,7 @@
 #include "auth/claims.h"
 #include "authz/piyasa_cache.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 #include "db/result.h"
 
 #include <optional>
@@ -17,6 +18,21 @@ class PgPool;
 }
 
 namespace korvel::orders {
+
+using db::ColumnClass;
+
+// The columns ReadOrderListRow reads, of the order list and the close-ready list.
+inline constexpr db::ErpColumn kOrderListColumns[] = {
+    {"OrderHeaderID", ColumnClass::Text},        {"OrderNumber", ColumnClass::Text},
+    {"OrderDate", ColumnClass::Text},            {"CurrAccCode", ColumnClass::Text},
+    {"CurrAccDescription", ColumnClass::Text},   {"MusteriTemsilcisi", ColumnClass::Text},
+    {"Piyasa", ColumnClass::Text},               {"CreditableConfirmedDate", ColumnClass::Text},
+    {"DocCurrencyCode", ColumnClass::Text},      {"TotalAmount", ColumnClass::Decimal},
+    {"TotalAmountUSD", ColumnClass::Decimal},    {"PackedAmount", ColumnClass::Decimal},
+    {"PackedUSD", ColumnClass::Decimal},         {"PackedRatePct", ColumnClass::Decimal},
+    {"IsCreditableConfirmed", ColumnClass::Bit}, {"Description", ColumnClass::Text},
+    {"ExchangeRateUSD", ColumnClass::Decimal},
+};
 
 // One row of the list; each JSON key equals the field name. The three US
 // dollar figures are absent (null) when the ERP has no US dollar rate: the

@@ -57,21 +57,21 @@ db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, s
 
 OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row) {
   OrderListExcelRow o;
-  o.OrderHeaderID = db::ScanText(rs, row, 0);
-  o.OrderNumber = db::ScanText(rs, row, 1);
-  o.OrderDate = db::ScanText(rs, row, 2);
-  o.CurrAccCode = db::ScanText(rs, row, 3);
-  o.CurrAccDescription = db::ScanText(rs, row, 4);
-  o.MusteriTemsilcisi = db::ScanText(rs, row, 5);
-  o.Piyasa = db::ScanText(rs, row, 6);
-  o.DocCurrencyCode = db::ScanText(rs, row, 7);
-  o.TotalAmount = db::ScanFloat(rs, row, 8);
-  o.TotalAmountUSD = db::ScanFloat(rs, row, 9);
-  o.PackedAmount = db::ScanFloat(rs, row, 10);
-  o.PackedUSD = db::ScanFloat(rs, row, 11);
-  o.PackedRatePct = db::ScanFloat(rs, row, 12);
-  o.Description = db::ScanText(rs, row, 13);
-  o.ExchangeRateUSD = row.opt_f64(14);
+  o.OrderHeaderID = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "OrderHeaderID"));
+  o.OrderNumber = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "OrderNumber"));
+  o.OrderDate = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "OrderDate"));
+  o.CurrAccCode = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "CurrAccCode"));
+  o.CurrAccDescription = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "CurrAccDescription"));
+  o.MusteriTemsilcisi = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "MusteriTemsilcisi"));
+  o.Piyasa = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "Piyasa"));
+  o.DocCurrencyCode = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "DocCurrencyCode"));
+  o.TotalAmount = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "TotalAmount"));
+  o.TotalAmountUSD = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "TotalAmountUSD"));
+  o.PackedAmount = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "PackedAmount"));
+  o.PackedUSD = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "PackedUSD"));
+  o.PackedRatePct = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "PackedRatePct"));
+  o.Description = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "Description"));
+  o.ExchangeRateUSD = row.opt_f64(db::column_at(kOrderListExcelColumns, "ExchangeRateUSD"));
   orders::ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;
 }

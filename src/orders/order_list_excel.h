@@ -2,6 +2,7 @@
 // The open wholesale orders of the caller's markets as an XLSX workbook
 // (GET /api/orders/export).
 #include "db/erp.h"
+#include "db/erp_columns.h"
 #include "db/result.h"
 
 #include <optional>
@@ -10,6 +11,18 @@
 #include <vector>
 
 namespace korvel::orders {
+
+// The columns ReadOrderListExcelRow reads.
+inline constexpr db::ErpColumn kOrderListExcelColumns[] = {
+    {"OrderHeaderID", db::ColumnClass::Text},       {"OrderNumber", db::ColumnClass::Text},
+    {"OrderDate", db::ColumnClass::Text},           {"CurrAccCode", db::ColumnClass::Text},
+    {"CurrAccDescription", db::ColumnClass::Text},  {"MusteriTemsilcisi", db::ColumnClass::Text},
+    {"Piyasa", db::ColumnClass::Text},              {"DocCurrencyCode", db::ColumnClass::Text},
+    {"TotalAmount", db::ColumnClass::Decimal},      {"TotalAmountUSD", db::ColumnClass::Decimal},
+    {"PackedAmount", db::ColumnClass::Decimal},     {"PackedUSD", db::ColumnClass::Decimal},
+    {"PackedRatePct", db::ColumnClass::Decimal},    {"Description", db::ColumnClass::Text},
+    {"ExchangeRateUSD", db::ColumnClass::Decimal},
+};
 
 // One exported order, by column position of the export statement. The US
 // dollar figures are absent when the ERP has no dollar rate (see OrderList).

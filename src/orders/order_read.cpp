@@ -39,6 +39,28 @@ class Columns {
 
 }  // namespace
 
+std::vector<db::ErpColumn> OrderHeaderColumns() {
+  std::vector<db::ErpColumn> out;
+  OrderHeader h;
+  VisitOrderHeader(h, [&out](std::string_view key, auto& field) {
+    using Field = std::decay_t<decltype(field)>;
+    db::ColumnClass type = db::ColumnClass::Text;  // identifiers too: the statement casts them to text
+    if constexpr (std::is_same_v<Field, NullString>) {
+      if (is_header_time_text(key)) type = db::ColumnClass::DateTime;
+    } else if constexpr (std::is_same_v<Field, NullInt16> || std::is_same_v<Field, NullInt32>) {
+      type = db::ColumnClass::Integer;
+    } else if constexpr (std::is_same_v<Field, NullFloat64>) {
+      type = db::ColumnClass::Decimal;
+    } else if constexpr (std::is_same_v<Field, NullBool>) {
+      type = db::ColumnClass::Bit;
+    } else if constexpr (std::is_same_v<Field, CustomTime>) {
+      type = db::ColumnClass::DateTime;
+    }
+    out.push_back({key, type});
+  });
+  return out;
+}
+
 OrderHeader ReadOrderHeaderRow(const db::Row& row) {
   OrderHeader h;
   Columns cols(row);
@@ -56,19 +78,47 @@ OrderHeader ReadOrderHeaderRow(const db::Row& row) {
 
 OrderDetail ReadOrderLineRow(const db::Row& row) {
   OrderDetail d;
-  Columns cols(row);
-  cols >> d.OrderLineID >> d.SortOrder >> d.ItemTypeCode >> d.ItemCode >> d.ColorCode >> d.ItemDim1Code >>
-      d.ItemDim2Code >> d.ItemDim3Code >> d.Qty1 >> d.Qty2;
-  cols >> d.Price >> d.DocCurrencyCode >> d.RelationCurrencyCode >> d.PriceExchangeRate >> d.DocPrice >>
-      d.DocAmount >> d.LineDiscount >> d.TotalDiscount >> d.TaxBase >> d.Pct >> d.VatAmount >> d.VatDeducation >>
-      d.NetAmount >> d.LocalPrice >> d.LocalAmount;
-  cols >> d.VatRate >> d.PCTRate >> d.DeliveryDate;
-  cols.time_text(d.PlannedDateOfLading);
-  cols >> d.LineDescription >> d.IsClosed >> d.CreatedUserName;
-  cols.time_text(d.CreatedDate);
-  cols >> d.LastUpdatedUserName;
-  cols.time_text(d.LastUpdatedDate);
-  cols >> d.UrunIlkGrubu >> d.UrunAnaGrubu >> d.UrunAltGrubu >> d.Fit1 >> d.Fit2;
+  constexpr const auto& c = kOrderLineColumns;
+  db::read_cell(row.cell(db::column_at(c, "OrderLineID")), d.OrderLineID);
+  db::read_cell(row.cell(db::column_at(c, "SortOrder")), d.SortOrder);
+  db::read_cell(row.cell(db::column_at(c, "ItemTypeCode")), d.ItemTypeCode);
+  db::read_cell(row.cell(db::column_at(c, "ItemCode")), d.ItemCode);
+  db::read_cell(row.cell(db::column_at(c, "ColorCode")), d.ColorCode);
+  db::read_cell(row.cell(db::column_at(c, "ItemDim1Code")), d.ItemDim1Code);
+  db::read_cell(row.cell(db::column_at(c, "ItemDim2Code")), d.ItemDim2Code);
+  db::read_cell(row.cell(db::column_at(c, "ItemDim3Code")), d.ItemDim3Code);
+  db::read_cell(row.cell(db::column_at(c, "Qty1")), d.Qty1);
+  db::read_cell(row.cell(db::column_at(c, "Qty2")), d.Qty2);
+  db::read_cell(row.cell(db::column_at(c, "Price")), d.Price);
+  db::read_cell(row.cell(db::column_at(c, "DocCurrencyCode")), d.DocCurrencyCode);
+  db::read_cell(row.cell(db::column_at(c, "RelationCurrencyCode")), d.RelationCurrencyCode);
+  db::read_cell(row.cell(db::column_at(c, "PriceExchangeRate")), d.PriceExchangeRate);
+  db::read_cell(row.cell(db::column_at(c, "DocPrice")), d.DocPrice);
+  db::read_cell(row.cell(db::column_at(c, "DocAmount")), d.DocAmount);
+  db::read_cell(row.cell(db::column_at(c, "LineDiscount")), d.LineDiscount);
+  db::read_cell(row.cell(db::column_at(c, "TotalDiscount")), d.TotalDiscount);
+  db::read_cell(row.cell(db::column_at(c, "TaxBase")), d.TaxBase);
+  db::read_cell(row.cell(db::column_at(c, "Pct")), d.Pct);
+  db::read_cell(row.cell(db::column_at(c, "VatAmount")), d.VatAmount);
+  db::read_cell(row.cell(db::column_at(c, "VatDeducation")), d.VatDeducation);
+  db::read_cell(row.cell(db::column_at(c, "NetAmount")), d.NetAmount);
+  db::read_cell(row.cell(db::column_at(c, "LocalPrice")), d.LocalPrice);
+  db::read_cell(row.cell(db::column_at(c, "LocalAmount")), d.LocalAmount);
+  db::read_cell(row.cell(db::column_at(c, "VatRate")), d.VatRate);
+  db::read_cell(row.cell(db::column_at(c, "PCTRate")), d.PCTRate);
+  db::read_cell(row.cell(db::column_at(c, "DeliveryDate")), d.DeliveryDate);
+  db::read_time_cell_as_text(row.cell(db::column_at(c, "PlannedDateOfLading")), d.PlannedDateOfLading);
+  db::read_cell(row.cell(db::column_at(c, "LineDescription")), d.LineDescription);
+  db::read_cell(row.cell(db::column_at(c, "IsClosed")), d.IsClosed);
+  db::read_cell(row.cell(db::column_at(c, "CreatedUserName")), d.CreatedUserName);
+  db::read_time_cell_as_text(row.cell(db::column_at(c, "CreatedDate")), d.CreatedDate);
+  db::read_cell(row.cell(db::column_at(c, "LastUpdatedUserName")), d.LastUpdatedUserName);
+  db::read_time_cell_as_text(row.cell(db::column_at(c, "LastUpdatedDate")), d.LastUpdatedDate);
+  db::read_cell(row.cell(db::column_at(c, "UrunIlkGrubu")), d.UrunIlkGrubu);
+  db::read_cell(row.cell(db::column_at(c, "UrunAnaGrubu")), d.UrunAnaGrubu);
+  db::read_cell(row.cell(db::column_at(c, "UrunAltGrubu")), d.UrunAltGrubu);
+  db::read_cell(row.cell(db::column_at(c, "Fit1")), d.Fit1);
+  db::read_cell(row.cell(db::column_at(c, "Fit2")), d.Fit2);
   return d;
 }
 

@@ -2,6 +2,7 @@
 // Reading one whole order (header and lines) from the ERP.
 #include "base/errors.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 #include "db/result.h"
 #include "orders/order_records.h"
 #include "orders/order_scope.h"
@@ -27,6 +28,56 @@ struct Order {
 // OrderNotFound, or db::DbError when a query fails or a row cannot be read
 // ("line scan error: ..." for a line).
 Order GetOrderByID(db::ErpDb& erp, std::string_view id);
+
+// The columns ReadOrderHeaderRow reads: the header's fields in declaration
+// order (VisitOrderHeader), each of the class its field type reads.
+std::vector<db::ErpColumn> OrderHeaderColumns();
+// The columns ReadOrderLineRow reads.
+inline constexpr db::ErpColumn kOrderLineColumns[] = {
+    {"OrderLineID", db::ColumnClass::Text},
+    {"SortOrder", db::ColumnClass::Integer},
+    {"ItemTypeCode", db::ColumnClass::Integer},
+    {"ItemCode", db::ColumnClass::Text},
+    {"ColorCode", db::ColumnClass::Text},
+    {"ItemDim1Code", db::ColumnClass::Text},
+    {"ItemDim2Code", db::ColumnClass::Text},
+    {"ItemDim3Code", db::ColumnClass::Text},
+    {"Qty1", db::ColumnClass::Decimal},
+    {"Qty2", db::ColumnClass::Decimal},
+    {"Price", db::ColumnClass::Decimal},
+    {"DocCurrencyCode", db::ColumnClass::Text},
+    {"RelationCurrencyCode", db::ColumnClass::Text},
+    {"PriceExchangeRate", db::ColumnClass::Decimal},
+    {"DocPrice", db::ColumnClass::Decimal},
+    {"DocAmount", db::ColumnClass::Decimal},
+    {"LineDiscount", db::ColumnClass::Decimal},
+    {"TotalDiscount", db::ColumnClass::Decimal},
+    {"TaxBase", db::ColumnClass::Decimal},
+    {"Pct", db::ColumnClass::Decimal},
+    {"VatAmount", db::ColumnClass::Decimal},
+    {"VatDeducation", db::ColumnClass::Decimal},
+    {"NetAmount", db::ColumnClass::Decimal},
+    {"LocalPrice", db::ColumnClass::Decimal},
+    {"LocalAmount", db::ColumnClass::Decimal},
+    {"VatRate", db::ColumnClass::Decimal},
+    {"PCTRate", db::ColumnClass::Decimal},
+    {"DeliveryDate", db::ColumnClass::DateTime},
+    {"PlannedDateOfLading", db::ColumnClass::DateTime},
+    {"LineDescription", db::ColumnClass::Text},
+    {"IsClosed", db::ColumnClass::Bit},
+    {"CreatedUserName", db::ColumnClass::Text},
+    {"CreatedDate", db::ColumnClass::DateTime},
+    {"LastUpdatedUserName", db::ColumnClass::Text},
+    {"LastUpdatedDate", db::ColumnClass::DateTime},
+    {"UrunIlkGrubu", db::ColumnClass::Text},
+    {"UrunAnaGrubu", db::ColumnClass::Text},
+    {"UrunAltGrubu", db::ColumnClass::Text},
+    {"Fit1", db::ColumnClass::Text},
+    {"Fit2", db::ColumnClass::Text},
+};
+
+// The column OrderExists reads: the number of headers with the id.
+inline constexpr db::ErpColumn kOrderExistsColumns[] = {{"", db::ColumnClass::Integer}};
 
 // One row of each query read into its record (exposed for tests).
 OrderHeader ReadOrderHeaderRow(const db::Row& row);

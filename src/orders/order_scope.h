@@ -5,10 +5,14 @@
 // markets from the request with authz::CallerMarketsOf.
 #include "authz/piyasa_filter.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 
 #include <string>
 
 namespace korvel::orders {
+
+// The column CustomerInScope reads: the number of matching rows.
+inline constexpr db::ErpColumn kCustomerInScopeColumns[] = {{"", db::ColumnClass::Integer}};
 
 // Whether the customer lies in the caller's markets; always true for an
 // administrator. Throws db::DbError when the look-up fails.

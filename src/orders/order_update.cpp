@@ -123,7 +123,7 @@ std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const authz::CallerMark
   // The header lock comes first: a concurrent update of the same order
   // waits here and then reads the lines this one leaves behind.
   auto locked = tx->query(db::erp_statement(sql::erp::order_header_lock), {db::Param::str(headerID)});
-  if (locked.empty() || !CustomerInScope(*tx, markets, locked.rows.front().text(1))) throw OrderNotFound(header.OrderHeaderID);
+  if (locked.empty() || !CustomerInScope(*tx, markets, locked.rows.front().text(db::column_at(kOrderHeaderLockColumns, "CurrAccCode")))) throw OrderNotFound(header.OrderHeaderID);
 
   StoredLines stored = read_stored_lines(*tx, headerID);
 

@@ -4,6 +4,7 @@
 #include "base/json_writer.h"
 #include "base/errors.h"
 #include "db/erp.h"
+#include "db/erp_columns.h"
 #include "orders/order_records.h"
 #include "orders/order_scope.h"
 #include "users/mk_user.h"
@@ -13,6 +14,18 @@
 #include <vector>
 
 namespace korvel::orders {
+
+// The columns the order writers read inside their transactions: the new
+// order number, the locked header, the stored lines (id, closed flag and the
+// four variant codes, unnamed) and whether a line is invoiced (0 or 1).
+inline constexpr db::ErpColumn kOrderNumberColumns[] = {{"OrderNumber", db::ColumnClass::Text}};
+inline constexpr db::ErpColumn kOrderHeaderLockColumns[] = {{"OrderHeaderID", db::ColumnClass::Text},
+                                                            {"CurrAccCode", db::ColumnClass::Text}};
+inline constexpr db::ErpColumn kStoredLineColumns[] = {
+    {"", db::ColumnClass::Text}, {"", db::ColumnClass::Bit},  {"", db::ColumnClass::Text},
+    {"", db::ColumnClass::Text}, {"", db::ColumnClass::Text}, {"", db::ColumnClass::Text},
+};
+inline constexpr db::ErpColumn kLineInvoicedColumns[] = {{"", db::ColumnClass::Integer}};
 
 // One answered line: the client's key exactly as sent and the stored id.
 struct OrderLineResult {

@@ -24,7 +24,7 @@ TodayCurrencyV3 GetTodayCurrencyV3(db::ErpDb& erp, const std::string& code) {
     auto rs = erp.query(db::erp_statement(sql::erp::today_currency), {db::Param::str(code)});
     if (rs.empty()) throw db::DbError("sql: no rows in result set");
     const auto& row = rs.rows.front();
-    return TodayCurrencyV3{row.text(0), row.text(1), row.int64(2), row.f64(3), row.text(4)};
+    return TodayCurrencyV3{row.text(db::column_at(kTodayCurrencyColumns, "CurrencyCode")), row.text(db::column_at(kTodayCurrencyColumns, "RelationCurrencyCode")), row.int64(db::column_at(kTodayCurrencyColumns, "ExchangeTypeCode")), row.f64(db::column_at(kTodayCurrencyColumns, "Rate")), row.text(db::column_at(kTodayCurrencyColumns, "Date"))};
   } catch (const std::exception& e) {
     throw db::DbError(std::string("kur bilgisi alınamadı: ") + e.what());
   }

@@ -3,6 +3,7 @@
 // and a five-minute cache over it (one, owned by the application, shared
 // by every request).
 #include "db/erp.h"
+#include "db/erp_columns.h"
 
 #include <chrono>
 #include <functional>
@@ -13,6 +14,15 @@
 
 
 namespace korvel::rates {
+
+// The columns GetTodayCurrencyV3 reads.
+inline constexpr db::ErpColumn kTodayCurrencyColumns[] = {
+    {"CurrencyCode", db::ColumnClass::Text},
+    {"RelationCurrencyCode", db::ColumnClass::Text},
+    {"ExchangeTypeCode", db::ColumnClass::Integer},
+    {"Rate", db::ColumnClass::Decimal},
+    {"Date", db::ColumnClass::Text},
+};
 
 struct TodayCurrencyV3 {
   std::string CurrencyCode;          // "currencyCode": the currency asked for
