@@ -153,9 +153,19 @@ void RegisterServiceMetrics(const AppDeps& deps) {
   };
   metrics::gauge_provider("korvel_activity_queue_depth", "Activity-log entries waiting to be written.",
                           [=] { return one(static_cast<double>(activity_stats().depth)); });
-  metrics::counter_provider("korvel_activity_dropped_total",
-                            "Activity-log entries dropped since start because the queue was full.",
-                            [=] { return one(static_cast<double>(activity_stats().dropped)); });
+  metrics::counter_provider(
+      "korvel_activity_dropped_total",
+      "Activity-log entries that never reached the table, by reason: the queue was full, the spool was full "
+      "while the database was away, or the database refused the entry.",
+      [=] {
+        auto s = activity_stats();
+        return std::vector<metrics::Sample>{{{{"reason", "queue_full"}}, static_cast<double>(s.queue_full)},
+                                            {{{"reason", "spool_full"}}, static_cast<double>(s.spool_full)},
+                                            {{{"reason", "insert_failed"}}, static_cast<double>(s.insert_failed)}};
+      });
+  metrics::gauge_provider("korvel_activity_spool_bytes",
+                          "Bytes of activity entries waiting in the on-disk spool for the database.",
+                          [=] { return one(static_cast<double>(activity_stats().spool_bytes)); });
 
   std::weak_ptr<db::PgPool> pg = deps.pg;
   std::weak_ptr<db::ErpDb> erp = deps.erp;

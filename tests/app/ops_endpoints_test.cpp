@@ -176,7 +176,7 @@ TEST(Metrics, ServiceGaugesReadThePoolsTheActivityQueueAndTheBuild) {
   metrics::reset_for_tests();
   for (const char* want : {"korvel_db_connections_in_use{database=\"postgres\"} ",
                            "korvel_db_connections_idle{database=\"erp\"} ", "korvel_db_connection_waits_total{database=",
-                           "korvel_activity_queue_depth ", "korvel_activity_dropped_total ", "korvel_build_info{version=\"",
+                           "korvel_activity_queue_depth ", "korvel_activity_dropped_total{reason=\"spool_full\"} ", "korvel_build_info{version=\"",
                            "korvel_document_render_seconds_count{document=\"t\"} 1\n"})
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n---\n" << text;
   EXPECT_EQ(text.find("korvel_db_connections_idle{database=\"postgres\"} 0\n"), std::string::npos) << text;
@@ -205,7 +205,8 @@ TEST(Metrics, CountersOfTheLaneTheLoginLimitsAndTheProcess) {
            "# TYPE korvel_password_lane_queue_depth gauge\nkorvel_password_lane_queue_depth 0\n",
            "# TYPE korvel_password_lane_rejected_total counter\nkorvel_password_lane_rejected_total 1\n",
            "# TYPE korvel_login_limited_total counter\nkorvel_login_limited_total 2\n",
-           "# TYPE korvel_activity_dropped_total counter\nkorvel_activity_dropped_total 0\n",
+           "# TYPE korvel_activity_dropped_total counter\nkorvel_activity_dropped_total{reason=\"queue_full\"} 0\n"
+           "korvel_activity_dropped_total{reason=\"spool_full\"} 0\nkorvel_activity_dropped_total{reason=\"insert_failed\"} 0\n",
            "# TYPE korvel_db_connection_waits_total counter\n",
            "# TYPE process_resident_memory_bytes gauge\nprocess_resident_memory_bytes ",
            "# TYPE process_open_fds gauge\nprocess_open_fds ",

@@ -190,7 +190,7 @@ TEST_F(RunningService, MetricsPassPromtool) {
   testing::http_request("GET", url("/api/roles"), {bearer()});
   auto metrics = testing::http_request("GET", url("/metrics"));
   ASSERT_EQ(metrics.status, 200);
-  for (const char* name : {"korvel_http_requests_total{", "korvel_activity_dropped_total ",
+  for (const char* name : {"korvel_http_requests_total{", "korvel_activity_dropped_total{reason=\"spool_full\"} ",
                            "korvel_db_connection_waits_total{database=\"postgres\"} ",
                            "korvel_password_lane_queue_depth ", "korvel_password_lane_rejected_total ",
                            "korvel_login_limited_total ", "process_resident_memory_bytes ", "process_open_fds ",
