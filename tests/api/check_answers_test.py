@@ -23,9 +23,15 @@ DESCRIPTION = {
         "/api/items/{id}/pdf": {"get": {"responses": {
             "200": {"description": "", "content": {"application/pdf": {"schema": {"type": "string"}}}}}}},
         "/api/items/{id}/ping": {"post": {"responses": {"200": {"description": ""}}}},
+        "/api/session": {"post": {"responses": {
+            "200": {"description": "", "headers": {"Set-Cookie": {"required": True, "schema": {
+                "type": "string", "pattern": "^sid=[0-9a-f]{8}; HttpOnly$"}}}},
+            "401": {"$ref": "#/components/responses/PlainError"}}}},
     },
     "components": {
-        "responses": {"PlainError": {"description": "", "content": {TEXT: {"schema": {"type": "string"}}}}},
+        "responses": {"PlainError": {"description": "", "content": {TEXT: {"schema": {"type": "string"}}},
+                                     "headers": {"X-Content-Type-Options": {"required": True,
+                                                                            "schema": {"const": "nosniff"}}}}},
         "schemas": {"Item": {"type": "object", "additionalProperties": False, "required": ["id", "tags"],
                              "properties": {"id": {"type": "integer"}, "tags": {"type": ["array", "null"]}}}},
     },
@@ -35,6 +41,14 @@ DESCRIPTION = {
 def answer(path, status, body, content_type=JSON, method="GET"):
     return {"method": method, "path": path, "status": status, "content_type": content_type,
             "body": body if isinstance(body, str) else json.dumps(body)}
+
+
+def with_headers(a, **headers):
+    """The answer as recorded with its headers (names lower-case, "_" for "-")."""
+    return dict(a, headers={name.replace("_", "-"): value for name, value in headers.items()})
+
+
+NOSNIFF = {"x_content_type_options": "nosniff"}
 
 
 class CheckAnswers(unittest.TestCase):
@@ -64,6 +78,36 @@ class CheckAnswers(unittest.TestCase):
             ("body where none is described", answer("/api/items/7/ping", 200, "{}", JSON, "POST"), "without a body"),
             ("unknown path", answer("/api/other", 200, {}), "no path of the description fits"),
             ("unknown method", answer("/api/items/7", 200, {}, JSON, "DELETE"), "has no DELETE operation"),
+        ]
+        for name, a, expected in cases:
+            with self.subTest(name):
+                problems = check(DESCRIPTION, a)
+                self.assertTrue(any(expected in p for p in problems), problems)
+
+    def test_headers_fitting_the_description_pass(self):
+        for a in [
+            with_headers(answer("/api/session", 200, "", "", "POST"), set_cookie="sid=0123abcd; HttpOnly"),
+            with_headers(answer("/api/items/7", 404, "not found\n", TEXT), **NOSNIFF),
+            # Transport headers are not part of a route's description.
+            with_headers(answer("/api/items/7", 200, {"id": 7, "tags": []}), date="Mon, 01 Jan 2024 00:00:00 GMT",
+                         vary="Origin"),
+        ]:
+            with self.subTest(a=a):
+                self.assertEqual(check(DESCRIPTION, a), [])
+
+    def test_header_misfits_are_named(self):
+        session = answer("/api/session", 200, "", "", "POST")
+        cases = [
+            ("a cookie the description hides",
+             with_headers(answer("/api/items/7", 200, {"id": 7, "tags": []}), set_cookie="sid=0123abcd; HttpOnly"),
+             "set-cookie: 'sid=0123abcd; HttpOnly' is sent but not described"),
+            ("a required cookie missing", with_headers(session), "Set-Cookie is described as required but missing"),
+            ("a cookie of another form", with_headers(session, set_cookie="sid=0123abcd"), "does not match"),
+            ("an error without nosniff", with_headers(answer("/api/items/7", 404, "not found\n", TEXT)),
+             "X-Content-Type-Options is described as required but missing"),
+            ("a download name nobody described",
+             with_headers(answer("/api/items/7/pdf", 200, "%PDF", "application/pdf"),
+                          content_disposition="attachment; filename=x.pdf"), "content-disposition"),
         ]
         for name, a, expected in cases:
             with self.subTest(name):

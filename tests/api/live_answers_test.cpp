@@ -2,9 +2,12 @@
 // the real binary over the test databases, logged in as the demo
 // administrator, one or more requests per feature. tests/api/check_answers.py
 // validates every recorded answer with a JSON Schema 2020-12 validator
-// against the schema of its operation, status and media type.
+// against the schema of its operation, status and media type, and its
+// headers (cookies, downloads, the plain error's nosniff) against the
+// headers the description gives that status.
 //
-// To cover another route, add a row to kProbes.
+// To cover another route, add a row to kProbes. The description's own
+// examples are sent by tests/api/send_examples.py (DocumentedExamplesWork).
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "support/graph_standin_server.h"
@@ -16,6 +19,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 
 namespace korvel {
 namespace {
@@ -128,37 +132,52 @@ std::pair<int, std::string> run(const std::string& command) {
   return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
 }
 
-TEST(LiveAnswers, FitTheApiDescription) {
-  KORVEL_REQUIRE_APP_DB();
-  KORVEL_REQUIRE_ERP_DB();
-  testing::StandinServer graph;
-  fs::remove_all(workdir());
-  testing::provide_document_files(workdir());
-  int port = testing::free_port();
-  auto env = testing::service_env(kSecret, testing::standin_mail_env(graph.url()));
-  env["LISTEN_ADDR"] = testing::local_address(port);
-  ServerProcess server(env, workdir());
-  ASSERT_TRUE(testing::wait_for_port(port, std::chrono::seconds(60))) << server.output();
-  auto url = [&](const std::string& target) { return "http://127.0.0.1:" + std::to_string(port) + target; };
+// The service over the test databases on a free port, with the demo
+// administrator logged in and the description it serves saved in workdir().
+class LiveAnswers : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KORVEL_REQUIRE_APP_DB();
+    KORVEL_REQUIRE_ERP_DB();
+    fs::remove_all(workdir());
+    testing::provide_document_files(workdir());
+    port_ = testing::free_port();
+    auto env = testing::service_env(kSecret, testing::standin_mail_env(graph_.url()));
+    env["LISTEN_ADDR"] = testing::local_address(port_);
+    server_ = std::make_unique<ServerProcess>(env, workdir());
+    ASSERT_TRUE(testing::wait_for_port(port_, std::chrono::seconds(60))) << server_->output();
 
-  auto login = testing::http_request("POST", url("/api/auth/login"), {"Content-Type: application/json"},
-                                     R"({"username":"admin","password":"Demo.Admin2026"})");
-  ASSERT_EQ(login.status, 200) << login.body;
-  auto session = json::parse(login.body).as_object();
-  std::string token(session.at("token").as_string());
-  std::string self = std::to_string(session.at("user").as_object().at("id").to_number<int64_t>());
+    auto login = testing::http_request("POST", url("/api/auth/login"), {"Content-Type: application/json"},
+                                       R"({"username":"admin","password":"Demo.Admin2026"})");
+    ASSERT_EQ(login.status, 200) << login.body;
+    auto session = json::parse(login.body).as_object();
+    token_ = std::string(session.at("token").as_string());
+    self_ = std::to_string(session.at("user").as_object().at("id").to_number<int64_t>());
 
-  // The description is checked as the service serves it.
-  auto description = testing::http_request("GET", url("/openapi.json"));
-  ASSERT_EQ(description.status, 200);
-  std::ofstream(workdir() / "openapi.json", std::ios::binary) << description.body;
+    // The description is checked as the service serves it.
+    auto description = testing::http_request("GET", url("/openapi.json"));
+    ASSERT_EQ(description.status, 200);
+    std::ofstream(workdir() / "openapi.json", std::ios::binary) << description.body;
+  }
+  void TearDown() override {
+    server_.reset();
+    if (!HasFailure()) fs::remove_all(workdir());
+  }
+  std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
 
+  testing::StandinServer graph_;
+  int port_ = 0;
+  std::unique_ptr<ServerProcess> server_;
+  std::string token_, self_;
+};
+
+TEST_F(LiveAnswers, FitTheApiDescription) {
   json::Writer answers;
   answers.begin_array();
   for (const auto& probe : kProbes) {
-    std::string target = replace_all(probe.target, "{self}", self);
+    std::string target = replace_all(probe.target, "{self}", self_);
     std::vector<std::string> headers = {"Content-Type: application/json"};
-    if (probe.bearer) headers.push_back("Authorization: Bearer " + token);
+    if (probe.bearer) headers.push_back("Authorization: Bearer " + token_);
     auto res = testing::http_request(probe.method, url(target), headers, probe.body);
     EXPECT_EQ(res.status, probe.status) << probe.method << " " << target << ": " << res.body.substr(0, 400);
     std::string path = target.substr(0, target.find('?'));
@@ -168,7 +187,9 @@ TEST(LiveAnswers, FitTheApiDescription) {
         .key("status").integer(res.status)
         .key("content_type").string(res.headers.count("content-type") ? res.headers.at("content-type") : "")
         .key("body").string(res.body)
-        .end_object();
+        .key("headers").begin_object();
+    for (const auto& [name, value] : res.headers) answers.key(name).string(value);
+    answers.end_object().end_object();
   }
   answers.end_array();
   std::ofstream(workdir() / "answers.json", std::ios::binary) << std::move(answers).finish();
@@ -177,8 +198,41 @@ TEST(LiveAnswers, FitTheApiDescription) {
   auto [status, report] = run("/usr/bin/python3 " KORVEL_SOURCE_DIR "/tests/api/check_answers.py " +
                               (workdir() / "openapi.json").string() + " " + (workdir() / "answers.json").string());
   EXPECT_EQ(status, 0) << "answers that do not fit api/openapi.json:\n" << report;
+}
 
-  if (!HasFailure()) fs::remove_all(workdir());
+// The order headers the stand-in holds, as text.
+std::set<std::string> StoredOrderIds() {
+  std::set<std::string> ids;
+  auto rs = testing::erp_db()->query(db::ErpStatement{"test", "", "SELECT OrderHeaderID::text FROM dbo.trOrderHeader"}, {});
+  for (const auto& row : rs.rows) ids.insert(row.text(0));
+  return ids;
+}
+
+// Removes an order the examples created, with its lines and currency rows.
+void RemoveOrder(const std::string& id) {
+  auto exec = [&](const char* sql) { testing::erp_db()->query(db::ErpStatement{"test", "", sql}, {db::Param::str(id)}); };
+  exec("DELETE FROM dbo.trOrderLineCurrency WHERE OrderLineID IN "
+       "(SELECT OrderLineID FROM dbo.trOrderLine WHERE OrderHeaderID = $1::uuid)");
+  exec("DELETE FROM dbo.trOrderLine WHERE OrderHeaderID = $1::uuid");
+  exec("DELETE FROM dbo.trOrderHeader WHERE OrderHeaderID = $1::uuid");
+}
+
+// Every documented example is usable as written: the reads, the
+// validation and the order creation are sent as the description gives
+// them and must answer 2xx in the described form; the routes left out (one-time
+// tokens, mail, changes to demo data) are listed in send_examples.py.
+TEST_F(LiveAnswers, DocumentedExamplesWork) {
+  auto before = StoredOrderIds();
+  auto [status, report] = run("cd " KORVEL_SOURCE_DIR "/tests/api && /usr/bin/python3 send_examples.py " +
+                              (workdir() / "openapi.json").string() + " " + url("") + " " + token_);
+  std::set<std::string> created;
+  for (const auto& id : StoredOrderIds())
+    if (!before.count(id)) created.insert(id);
+  for (const auto& id : created) RemoveOrder(id);
+
+  EXPECT_EQ(status, 0) << "documented examples that do not work:\n" << report;
+  // The creation example was sent and stored one order.
+  EXPECT_EQ(created.size(), 1u) << report;
 }
 
 }  // namespace
