@@ -165,38 +165,100 @@ class LiveAnswers : public ::testing::Test {
   }
   std::string url(const std::string& target) const { return "http://127.0.0.1:" + std::to_string(port_) + target; }
 
-  testing::StandinServer graph_;
-  int port_ = 0;
-  std::unique_ptr<ServerProcess> server_;
-  std::string token_, self_;
-};
-
-TEST_F(LiveAnswers, FitTheApiDescription) {
-  json::Writer answers;
-  answers.begin_array();
-  for (const auto& probe : kProbes) {
-    std::string target = replace_all(probe.target, "{self}", self_);
+  // Sends a request (with bearer when one is given) and records the answer
+  // for check_recorded.
+  testing::HttpResult send(const std::string& method, const std::string& target, const std::string& body,
+                           const std::string& bearer) {
     std::vector<std::string> headers = {"Content-Type: application/json"};
-    if (probe.bearer) headers.push_back("Authorization: Bearer " + token_);
-    auto res = testing::http_request(probe.method, url(target), headers, probe.body);
-    EXPECT_EQ(res.status, probe.status) << probe.method << " " << target << ": " << res.body.substr(0, 400);
-    std::string path = target.substr(0, target.find('?'));
-    answers.begin_object()
-        .key("method").string(probe.method)
-        .key("path").string(path)
+    if (!bearer.empty()) headers.push_back("Authorization: Bearer " + bearer);
+    auto res = testing::http_request(method, url(target), headers, body);
+    recorded_.begin_object()
+        .key("method").string(method)
+        .key("path").string(target.substr(0, target.find('?')))
         .key("status").integer(res.status)
         .key("content_type").string(res.headers.count("content-type") ? res.headers.at("content-type") : "")
         .key("body").string(res.body)
         .key("headers").begin_object();
-    for (const auto& [name, value] : res.headers) answers.key(name).string(value);
-    answers.end_object().end_object();
+    for (const auto& [name, value] : res.headers) recorded_.key(name).string(value);
+    recorded_.end_object().end_object();
+    return res;
   }
-  answers.end_array();
-  std::ofstream(workdir() / "answers.json", std::ios::binary) << std::move(answers).finish();
 
-  // Debian's interpreter, which carries python3-jsonschema.
-  auto [status, report] = run("/usr/bin/python3 " KORVEL_SOURCE_DIR "/tests/api/check_answers.py " +
-                              (workdir() / "openapi.json").string() + " " + (workdir() / "answers.json").string());
+  // Every recorded answer checked by tests/api/check_answers.py against
+  // the description the service serves: its exit status and report.
+  std::pair<int, std::string> check_recorded() {
+    recorded_.end_array();
+    std::ofstream(workdir() / "answers.json", std::ios::binary) << std::move(recorded_).finish();
+    // Debian's interpreter, which carries python3-jsonschema.
+    return run("/usr/bin/python3 " KORVEL_SOURCE_DIR "/tests/api/check_answers.py " +
+               (workdir() / "openapi.json").string() + " " + (workdir() / "answers.json").string());
+  }
+
+  testing::StandinServer graph_;
+  int port_ = 0;
+  std::unique_ptr<ServerProcess> server_;
+  std::string token_, self_;
+  json::Writer recorded_ = [] {
+    json::Writer w;
+    w.begin_array();
+    return w;
+  }();
+};
+
+TEST_F(LiveAnswers, FitTheApiDescription) {
+  for (const auto& probe : kProbes) {
+    std::string target = replace_all(probe.target, "{self}", self_);
+    auto res = send(probe.method, target, probe.body, probe.bearer ? token_ : "");
+    EXPECT_EQ(res.status, probe.status) << probe.method << " " << target << ": " << res.body.substr(0, 400);
+  }
+  auto [status, report] = check_recorded();
+  EXPECT_EQ(status, 0) << "answers that do not fit api/openapi.json:\n" << report;
+}
+
+// What the description says of the market scope, through the running
+// service for the demo sales user ayse.demir (markets IST and ANK) and the
+// order and account of IHR 4001 (market IHR): single orders answer as
+// missing ones, a new order for the customer is refused, the existence
+// check stays unlimited, the statements answer the account as unknown.
+TEST_F(LiveAnswers, MarketScopeAsDescribed) {
+  constexpr const char* kOtherMarketOrder = "3f6c2a10-5b7e-4c1d-9a2e-000000000009";
+  auto login = testing::http_request("POST", url("/api/auth/login"), {"Content-Type: application/json"},
+                                     R"({"username":"ayse.demir","password":"Satis.Ayse2026"})");
+  ASSERT_EQ(login.status, 200) << login.body;
+  std::string sales(json::parse(login.body).as_object().at("token").as_string());
+  const std::string order = kOtherMarketOrder;
+  struct Case {
+    const char* method;
+    std::string target, body;
+    long status;
+    std::string answer;  // the whole body, or its start for documents
+  } cases[] = {
+      {"GET", "/api/order/get/" + order, "", 404, "Sipariş bulunamadı: " + order + "\n"},
+      {"GET", "/api/order/pdf/" + order, "", 500, "header not found\n"},
+      {"POST", "/api/order/update", R"({"header":{"OrderHeaderID":")" + order + R"("},"lines":[]})", 404,
+       "Sipariş bulunamadı: " + order + "\n"},
+      {"POST", "/api/order/create",
+       R"({"header":{"CurrAccTypeCode":3,"CurrAccCode":"IHR 4001"},"lines":[{"ItemCode":"VR25Y-GML-001",)"
+       R"("ColorCode":"BYZ","ItemDim1Code":"M","Qty1":1,"Price":10}]})",
+       403, "Bu müşteri için sipariş yetkiniz yok: IHR 4001\n"},
+      {"GET", "/api/order/check/" + order, "", 200, "{\"exists\":true}\n"},
+      {"GET", "/api/statements?accountcode=IHR%204001&startdate=2020-01-01&enddate=2099-12-31", "", 404,
+       "Cari bulunamadı: IHR 4001\n"},
+      {"GET", "/api/statements/IHR%204001/details?startdate=2020-01-01&enddate=2099-12-31", "", 404,
+       "Cari bulunamadı: IHR 4001\n"},
+  };
+  for (const auto& c : cases) {
+    auto res = send(c.method, c.target, c.body, sales);
+    EXPECT_EQ(res.status, c.status) << c.method << " " << c.target << ": " << res.body.substr(0, 400);
+    EXPECT_EQ(res.body, c.answer) << c.method << " " << c.target;
+  }
+  // The same customer's orders are left out of the lists and the export.
+  auto list = send("GET", "/api/orders/list", "", sales);
+  EXPECT_EQ(list.status, 200);
+  EXPECT_EQ(list.body.find("IHR 4001"), std::string::npos) << list.body.substr(0, 400);
+  EXPECT_NE(list.body.find("IST 1001"), std::string::npos) << list.body.substr(0, 400);
+
+  auto [status, report] = check_recorded();
   EXPECT_EQ(status, 0) << "answers that do not fit api/openapi.json:\n" << report;
 }
 
