@@ -102,6 +102,12 @@ function checkStatement(file, text) {
       } else if (key === 'Derived') {
         if (value.alias) alias(value.alias.name.value, null);
         walk(value.subquery, ctx);
+      } else if (key === 'OpenJsonTable') {
+        // OPENJSON(...) WITH (col type 'path', ...) AS x: a row source whose
+        // columns the statement declares itself.
+        if (value.alias) alias(value.alias.name.value, null);
+        for (const c of value.columns ?? []) given.add(c.name.value.toLowerCase());
+        walk(value.json_expr, { ...ctx, expr: true });
       } else if (key === 'TableName' || (key === 'target' && value.Table)) {
         const parts = value.TableName ?? value;
         const name = lastName(Array.isArray(parts) ? parts : parts.Table?.name ?? []);
