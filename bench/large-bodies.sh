@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Memory under large requests: eight concurrent POST /api/order/validate
-# with a body of about 10 MB each (an order of ~38,000 lines, far above the
+# with a body of about 10 MB each (an order of ~46,000 lines, far above the
 # line limit), then the service's resident memory: its peak, and 5 s later.
 # A second round sends eight orders just under the line limit (checked in
 # full), to show what a legitimate large order costs.
@@ -59,7 +59,7 @@ round() {  # round NAME FILE
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "RSS at rest: $(($(rss_kb) / 1024)) MB"
-body 38000 "$WORK/huge.json"
+body 46000 "$WORK/huge.json"
 body 1990 "$WORK/large.json"
 round "over the line limit" "$WORK/huge.json"
 round "just under the line limit" "$WORK/large.json"

@@ -38,6 +38,9 @@ export POSTGRES_CONN; POSTGRES_CONN=$(app_conn "$PORT")
 export MSSQL_CONN; MSSQL_CONN=$(erp_conn "$PORT")
 # A fresh signing key per run unless one is given.
 export JWT_SECRET=${JWT_SECRET:-$(openssl rand -hex 32)}
+# Activity entries wait here while the database is away; it goes with the
+# private database, whose rows it holds.
+export ACTIVITY_SPOOL_DIR=${ACTIVITY_SPOOL_DIR:-$DIR/activity-spool}
 SERVICE_ADDR=${LISTEN_ADDR:-:8080}
 SERVICE_PORT=${SERVICE_ADDR##*:}
 # Reset links lead to the front-end's page /password-reset/<token>; by

@@ -1,5 +1,7 @@
 #include "app/erp_check_command.h"
 
+#include "orders/order_validation.h"
+
 #include "base/env_files.h"
 #include "base/settings.h"
 #include "db/erp_check.h"
@@ -35,6 +37,7 @@ std::vector<db::ErpReader> ErpReaders() {
       reader_of(sql::erp::order_header_lock, orders::kOrderHeaderLockColumns),
       reader_of(sql::erp::order_lines_stored, orders::kStoredLineColumns),
       reader_of(sql::erp::order_line_invoiced, orders::kLineInvoicedColumns),
+      reader_of(sql::erp::variants_missing, orders::kVariantsMissingColumns),
       reader_of(sql::erp::product_list, catalog::kProductListColumns),
       reader_of(sql::erp::product_detail, catalog::kProductDetailColumns),
       reader_of(sql::erp::product_colors, catalog::kProductColorColumns),

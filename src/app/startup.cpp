@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "base/memory_release.h"
+
 #include "deps/app_deps.h"
 #include "base/env_files.h"
 #include "base/log.h"
@@ -94,6 +96,7 @@ int run_service() {
   pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
 
+  memory::configure_allocator();
   logging::line("🔥🔥🔥 KORVEL BACKEND STARTED — LOGIN ROUTE SHOULD EXIST 🔥🔥🔥");
   if (!base::load_env_files(std::filesystem::current_path())) logging::line("⚠️ .env / mail.env bulunamadı");
 

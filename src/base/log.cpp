@@ -177,7 +177,8 @@ std::string cut(std::string_view s, size_t max) {
 
 void line(std::string_view message) {
   if (!debug_enabled() && is_debug_line(message)) return;
-  if (message.size() > kMaxLineBytes) return line(cut(message, kMaxLineBytes));
+  std::string shortened;
+  if (message.size() > kMaxLineBytes) message = shortened = cut(message, kMaxLineBytes);
   if (has_control(message)) return write_err(escaped(message));
   write_err(message);
 }
@@ -186,8 +187,8 @@ void lines(std::string_view text) { write_err(text); }
 
 void out(std::string_view message) {
   if (!debug_enabled() && is_debug_line(message)) return;
-  if (message.size() > kMaxLineBytes) return out(cut(message, kMaxLineBytes));
-  std::string text = has_control(message) ? escaped(message) : std::string(message);
+  std::string text = message.size() > kMaxLineBytes ? cut(message, kMaxLineBytes) : std::string(message);
+  if (has_control(text)) text = escaped(text);
   if (to_sink(Stream::Out, text)) return;
   text.push_back('\n');
   Writer::instance().push(Stream::Out, std::move(text));

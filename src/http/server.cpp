@@ -1,5 +1,7 @@
 #include "http/server.h"
 
+#include "base/memory_release.h"
+
 #include "base/log.h"
 
 #include <fmt/format.h>
@@ -227,10 +229,17 @@ class Session : public std::enable_shared_from_this<Session> {
       asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
       return;
     }
+    bool large = req.body.size() >= memory::kLargeBytes || res.body.size() >= memory::kLargeBytes;
     asio::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res), version, keep_alive,
                                         head]() mutable {
       self->send(std::move(res), version, keep_alive, head, /*counted=*/true);
     });
+    if (large) {
+      // The body's copies are freed here; the answer's once it is sent.
+      wire = {};
+      req = Request{};
+      memory::note_large_work();
+    }
   }
 
   void send(Response&& res, unsigned version, bool keep_alive, bool head, bool counted = false) {

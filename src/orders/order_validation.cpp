@@ -90,7 +90,7 @@ std::vector<InvalidVariant> ValidateOrderVariants(db::ErpDb& erp, const std::vec
       return erp.query(db::erp_statement(sql::erp::variants_missing), {db::Param::str(std::move(checked).finish())});
     });
     for (const auto& row : rs.rows) {
-      int64_t i = row.int64(0);
+      int64_t i = row.int64(db::column_at(kVariantsMissingColumns, "i"));
       if (i >= 0 && static_cast<size_t>(i) < lines.size()) missing[static_cast<size_t>(i)] = true;
     }
   }

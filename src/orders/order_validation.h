@@ -4,6 +4,7 @@
 // batch check that reports every invalid line before an order is saved,
 // and the structured refusal the writers answer with status 400.
 #include "db/erp.h"
+#include "db/erp_columns.h"
 #include "orders/order_records.h"
 
 #include <stdexcept>
@@ -33,6 +34,10 @@ struct InvalidVariant {
   std::string ComboKey;  // left out when empty
   std::string Reason;    // left out when empty
 };
+
+// The columns the batch variant check reads. (The single check reads one
+// unnamed 1 or 0.)
+inline constexpr db::ErpColumn kVariantsMissingColumns[] = {{"i", db::ColumnClass::Integer}};
 
 // Nothing when the line's variant exists; ValidationError
 // "INVALID_ITEM_VARIANT" when it does not; a plain db::DbError for an empty

@@ -84,6 +84,7 @@ class ServerProcess {
   }
 
   void signal(int sig) { kill(pid_, sig); }
+  pid_t pid() const { return pid_; }
 
   std::string output() const {
     std::ifstream in(log_);
