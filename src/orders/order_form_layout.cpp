@@ -110,7 +110,8 @@ class OrderFormRenderer {
     if (rep.empty()) rep = trimmed(header_.CreatedUser);
     const std::string lines[] = {
         "Formun Basılma Tarihi: " + todayTR(),
-        "Sipariş Tarihi: " + formatDateTR(header_.OrderDate),
+        // An order without a date in the ERP prints none, not year 1.
+        "Sipariş Tarihi: " + (header_.OrderDate.valid ? formatDateTR(header_.OrderDate) : std::string()),
         "Sipariş No: " + header_.OrderNumber,
         "Müşteri Temsilcisi: " + rep,
         "Cari Kod: " + header_.CurrAccCode,
