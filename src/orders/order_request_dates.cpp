@@ -13,9 +13,9 @@ namespace korvel::orders {
 namespace {
 
 // What a field's column rule binds: a date (YYYY-MM-DD), a time of day
-// (HH:MM:SS, the text kept when already one), a timestamp
-// (YYYY-MM-DD HH:MM:SS), or a timestamp with its fraction and zone.
-enum class Kind { date, time_of_day, timestamp, zoned_timestamp };
+// (HH:MM:SS, the text kept when already one), or a timestamp with its
+// fraction and zone.
+enum class Kind { date, time_of_day, zoned_timestamp };
 
 struct Field {
   std::string_view key;
@@ -28,11 +28,10 @@ constexpr Field kHeaderFields[] = {
     {"OrderTime", Kind::time_of_day},
     {"CreditableConfirmedDate", Kind::zoned_timestamp},
 };
+// The line's timestamps (DeliveryDate and the like) are read in the one
+// form the order read answers them in, by their own strict reader.
 constexpr Field kLineFields[] = {
     {"PlannedDateOfLading", Kind::date},
-    {"DeliveryDate", Kind::timestamp},
-    {"CancelDate", Kind::timestamp},
-    {"ClosedDate", Kind::timestamp},
 };
 
 bool is_clock_only(std::string_view s) { return s.size() > 2 && s[2] == ':'; }
@@ -62,9 +61,6 @@ std::optional<std::string> readable(std::string_view text, Kind kind) {
       size_t end = rfc.find_first_of("Z+-", 19);
       return rfc.substr(11, end - 11);
     }
-    case Kind::timestamp:
-      if (is_clock_only(text)) return std::nullopt;
-      return stamp;
     case Kind::zoned_timestamp:
       if (is_clock_only(text)) return std::nullopt;
       return db::format_rfc3339(*t);

@@ -3,7 +3,8 @@
 // read in every form the order read itself answers, so that an order read,
 // changed and sent back keeps its dates: "2026-12-15T00:00:00Z" for a date,
 // "0001-01-01T11:51:00Z" for the order time, besides the forms each field
-// always took. Each field is rewritten in place into the form its column
+// always took. (Line timestamps such as DeliveryDate come back from the read
+// in their one specified form and keep their own strict reader.) Each field is rewritten in place into the form its column
 // rule binds; a field that is present, not empty and readable in no form
 // refuses the request instead of being stored as NULL or failing in the
 // database.

@@ -257,11 +257,9 @@ TEST_F(OrderRoundTrip, DateAndTimeFieldsInEveryFormTheReadAnswers) {
 
   // A line's planned lading date in the read's form.
   lines[0].as_object()["PlannedDateOfLading"] = "2027-02-01T00:00:00Z";
-  lines[0].as_object()["DeliveryDate"] = "2027-02-03T00:00:00Z";
   ASSERT_EQ(Call(UpdateOrderHandler, Body(header, lines)).status, 200);
   auto first = ByID(Read(id).at("lines").as_array()).at(Upper(std::string(lines[0].as_object().at("OrderLineID").as_string())));
   EXPECT_EQ(first.at("PlannedDateOfLading").as_string(), "2027-02-01T00:00:00Z");
-  EXPECT_EQ(first.at("DeliveryDate").as_string(), "2027-02-03 00:00:00");
 
   const std::string stored = bj::serialize(Read(id));
   struct Refused {
@@ -271,7 +269,7 @@ TEST_F(OrderRoundTrip, DateAndTimeFieldsInEveryFormTheReadAnswers) {
   } refused[] = {
       {"OrderDate", "15.12.2026", false},        {"OrderTime", "11.51", false},
       {"AverageDueDate", "2026-02-30", false},   {"CreditableConfirmedDate", "dün", false},
-      {"PlannedDateOfLading", "yarın", true},    {"DeliveryDate", "2027-13-01T00:00:00Z", true},
+      {"PlannedDateOfLading", "yarın", true},    {"PlannedDateOfLading", "2027-13-01T00:00:00Z", true},
   };
   for (const auto& c : refused) {
     bj::object h = header;
