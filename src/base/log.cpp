@@ -177,7 +177,9 @@ std::string cut(std::string_view s, size_t max) {
 
 void line(std::string_view message) {
   if (!debug_enabled() && is_debug_line(message)) return;
-  if (message.size() > kMaxLineBytes) return line(cut(message, kMaxLineBytes));
+  // Cut once: the cut line with its marker is longer than the limit again.
+  std::string kept;
+  if (message.size() > kMaxLineBytes) message = kept = cut(message, kMaxLineBytes);
   if (has_control(message)) return write_err(escaped(message));
   write_err(message);
 }
@@ -186,7 +188,8 @@ void lines(std::string_view text) { write_err(text); }
 
 void out(std::string_view message) {
   if (!debug_enabled() && is_debug_line(message)) return;
-  if (message.size() > kMaxLineBytes) return out(cut(message, kMaxLineBytes));
+  std::string kept;
+  if (message.size() > kMaxLineBytes) message = kept = cut(message, kMaxLineBytes);
   std::string text = has_control(message) ? escaped(message) : std::string(message);
   if (to_sink(Stream::Out, text)) return;
   text.push_back('\n');
