@@ -63,3 +63,15 @@ VALUES
     ('3f6c2a10-5b7e-4c1d-9a2e-000000902004', '3f6c2a10-5b7e-4c1d-9a2e-000000000902', 4, 1, 'VR25Y-AKS-001', '',
      'STD', NULL, 30, 'TRY', 'TRY', 1, 340, CURRENT_DATE + 30, 'Hediye kutusunda', 20, false, 'V3-ZEYNEP',
      'V3-ZEYNEP');
+
+-- Currency rows of both orders as the service computes them (VAT of the
+-- line, no discount), as every order the ERP holds has them: the order read
+-- takes its prices and amounts from these rows.
+INSERT INTO dbo.trOrderLineCurrency (OrderLineID, CurrencyCode, RelationCurrencyCode, ExchangeRate, PriceVI,
+    AmountVI, Price, Amount, LDiscount1, TDiscount1, TaxBase, Pct, Vat, VatDeducation, NetAmount, CreatedUserName,
+    CreatedDate)
+SELECT l.OrderLineID, 'TRY', 'TRY', 1, l.Price * (1 + l.VatRate / 100), l.Price * l.Qty1 * (1 + l.VatRate / 100),
+       l.Price, l.Price * l.Qty1, 0, 0, l.Price * l.Qty1, 0, l.Price * l.Qty1 * l.VatRate / 100, 0,
+       l.Price * l.Qty1 * (1 + l.VatRate / 100), l.CreatedUserName, LOCALTIMESTAMP
+FROM dbo.trOrderLine l
+WHERE l.OrderHeaderID IN ('3f6c2a10-5b7e-4c1d-9a2e-000000000901', '3f6c2a10-5b7e-4c1d-9a2e-000000000902');

@@ -35,4 +35,16 @@ bool ScanBool(const ResultSet& rs, const Row& row, size_t i) {
   }
 }
 
+std::string TextOrEmpty(const ResultSet& rs, const Row& row, size_t i) {
+  return row.is_null(i) ? std::string() : ScanText(rs, row, i);
+}
+
+double FloatOrZero(const ResultSet& rs, const Row& row, size_t i) {
+  return row.is_null(i) ? 0 : ScanFloat(rs, row, i);
+}
+
+bool BoolOrFalse(const ResultSet& rs, const Row& row, size_t i) {
+  return row.is_null(i) ? false : ScanBool(rs, row, i);
+}
+
 }  // namespace korvel::db

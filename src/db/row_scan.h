@@ -15,4 +15,12 @@ double ScanFloat(const ResultSet& rs, const Row& row, size_t i);
 // The truth value of column i; throws DbError for NULL or a non-boolean.
 bool ScanBool(const ResultSet& rs, const Row& row, size_t i);
 
+// Reading by the nullable rules, for rows one of which must never fail a
+// whole list or document: NULL gives "" or 0 (the JSON forms of an invalid
+// NullString and NullFloat64); a value that is there but cannot be
+// converted is still a read error.
+std::string TextOrEmpty(const ResultSet& rs, const Row& row, size_t i);
+double FloatOrZero(const ResultSet& rs, const Row& row, size_t i);
+bool BoolOrFalse(const ResultSet& rs, const Row& row, size_t i);
+
 }  // namespace korvel::db

@@ -111,7 +111,7 @@ double drawPageHeader(PdfDocument& pdf, const Files& files, std::string_view acc
 
   pdf.set_font(render::kBoldFontFamily, 10);
   pdf.rect(8, 44, 140, 11, RectStyle::Outline);
-  pdf.cell(10, 47, 136, 5, fmt::format("Cari: {} — {}", accountCode, cariIsim));
+  pdf.fit_cell(10, 47, 136, 5, fmt::format("Cari: {} — {}", accountCode, cariIsim));
   pdf.rect(149, 44, 140, 11, RectStyle::Outline);
   pdf.cell(151, 47, 136, 5, fmt::format("Tarih Aralığı: {} → {}", start, end), Align::Right);
 
@@ -148,8 +148,8 @@ void drawDataRow(PdfDocument& pdf, const std::vector<std::string>& cells, const 
     double inner = widths[i] - 2 * style.pad_x;
     if (i == 4)
       drawWrapText(pdf, cells[i], x + style.pad_x, y + style.wrap_dy, inner, style.line_h);
-    else
-      pdf.cell(x + style.pad_x, y + (height - style.line_h) / 2, inner, style.line_h, cells[i],
+    else  // stays inside its column, set smaller or cut when too long
+      pdf.fit_cell(x + style.pad_x, y + (height - style.line_h) / 2, inner, style.line_h, cells[i],
                i < style.right_from ? Align::Left : Align::Right);
     x += widths[i];
   }

@@ -33,17 +33,17 @@ void write_detail(json::Writer& w, const StatementDetail& d) {
 StatementHeader ReadStatementRow(const db::ResultSet& rs, const db::Row& row) {
   constexpr const auto& c = kPdfStatementColumns;  // the statement's columns and one more
   StatementHeader h;
-  h.CariKod = db::ScanText(rs, row, db::column_at(c, "Cari_Kod"));
-  h.CariIsim = db::ScanText(rs, row, db::column_at(c, "Cari_Isim"));
-  h.BelgeTarihi = db::ScanText(rs, row, db::column_at(c, "Belge_Tarihi"));
-  h.VadeTarihi = db::ScanText(rs, row, db::column_at(c, "Vade_Tarihi"));
-  h.BelgeNo = db::ScanText(rs, row, db::column_at(c, "Belge_No"));
-  h.IslemTipi = db::ScanText(rs, row, db::column_at(c, "Islem_Tipi"));
-  h.Aciklama = db::ScanText(rs, row, db::column_at(c, "Aciklama"));
-  h.ParaBirimi = db::ScanText(rs, row, db::column_at(c, "Para_Birimi"));
-  h.Borc = db::ScanFloat(rs, row, db::column_at(c, "Borc"));
-  h.Alacak = db::ScanFloat(rs, row, db::column_at(c, "Alacak"));
-  h.Bakiye = db::ScanFloat(rs, row, db::column_at(c, "Bakiye"));
+  h.CariKod = db::TextOrEmpty(rs, row, db::column_at(c, "Cari_Kod"));
+  h.CariIsim = db::TextOrEmpty(rs, row, db::column_at(c, "Cari_Isim"));
+  h.BelgeTarihi = db::TextOrEmpty(rs, row, db::column_at(c, "Belge_Tarihi"));
+  h.VadeTarihi = db::TextOrEmpty(rs, row, db::column_at(c, "Vade_Tarihi"));
+  h.BelgeNo = db::TextOrEmpty(rs, row, db::column_at(c, "Belge_No"));
+  h.IslemTipi = db::TextOrEmpty(rs, row, db::column_at(c, "Islem_Tipi"));
+  h.Aciklama = db::TextOrEmpty(rs, row, db::column_at(c, "Aciklama"));
+  h.ParaBirimi = db::TextOrEmpty(rs, row, db::column_at(c, "Para_Birimi"));
+  h.Borc = db::FloatOrZero(rs, row, db::column_at(c, "Borc"));
+  h.Alacak = db::FloatOrZero(rs, row, db::column_at(c, "Alacak"));
+  h.Bakiye = db::FloatOrZero(rs, row, db::column_at(c, "Bakiye"));
   h.Parislemler = row.opt_text(db::column_at(c, "Parislemler"));
   if (constexpr size_t i = db::column_at(c, "Hareket_Sirasi"); row.size() > i) h.HareketSirasi = row.int64(i);
   return h;
@@ -51,8 +51,8 @@ StatementHeader ReadStatementRow(const db::ResultSet& rs, const db::Row& row) {
 
 StatementDetail ReadDetailRow(const db::ResultSet& rs, const db::Row& row) {
   constexpr const auto& c = kStatementDetailColumns;
-  auto text = [&](size_t i) { return db::ScanText(rs, row, i); };
-  auto number = [&](size_t i) { return db::ScanFloat(rs, row, i); };
+  auto text = [&](size_t i) { return db::TextOrEmpty(rs, row, i); };
+  auto number = [&](size_t i) { return db::FloatOrZero(rs, row, i); };
   return StatementDetail{text(db::column_at(c, "Belge_Tarihi")),    text(db::column_at(c, "Belge_Ref_Numarasi")),
                          text(db::column_at(c, "Urun_Ana_Grubu")),  text(db::column_at(c, "Urun_Alt_Grubu")),
                          text(db::column_at(c, "Yetiskin_Garson")), text(db::column_at(c, "Fit")),

@@ -19,7 +19,7 @@ struct OrderFormHeader {
   std::string CurrAccCode;
   std::string CurrAccName;
   std::string DocCurrency;
-  db::NullTime OrderDate;  // invalid prints as the zero date
+  db::NullTime OrderDate;  // invalid (NULL in the ERP) prints no date
   std::string Description;
   std::string InternalDesc;
   std::string OfficeCode;

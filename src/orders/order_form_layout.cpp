@@ -110,7 +110,8 @@ class OrderFormRenderer {
     if (rep.empty()) rep = trimmed(header_.CreatedUser);
     const std::string lines[] = {
         "Formun Basılma Tarihi: " + todayTR(),
-        "Sipariş Tarihi: " + formatDateTR(header_.OrderDate),
+        // An order without a date in the ERP prints none, not year 1.
+        "Sipariş Tarihi: " + (header_.OrderDate.valid ? formatDateTR(header_.OrderDate) : std::string()),
         "Sipariş No: " + header_.OrderNumber,
         "Müşteri Temsilcisi: " + rep,
         "Cari Kod: " + header_.CurrAccCode,
@@ -118,7 +119,7 @@ class OrderFormRenderer {
     };
     double ly = 9;
     for (const auto& line : lines) {
-      doc_.cell(boxX + 3, ly, 72, 4.5, line);
+      doc_.fit_cell(boxX + 3, ly, 72, 4.5, line);
       ly += 4.5;
     }
 
@@ -160,20 +161,20 @@ class OrderFormRenderer {
     doc_.cell(labelX, y + 2, 80, 6, "TOPLAM TUTAR");
     doc_.set_font(kBoldFontFamily, 9);
     doc_.set_text_color(kGold);
-    doc_.cell(valueX, y + 2, 65, 6, amount(totals_.subtotal), Align::Right);
+    doc_.fit_cell(valueX, y + 2, 65, 6, amount(totals_.subtotal), Align::Right);
     if (hasVat_) {
       doc_.set_font(kBoldFontFamily, 8.5);
       doc_.set_text_color(kBrown);
       doc_.cell(labelX, y + 8, 80, 6, fmt::format("KDV (%{})", vatRate_));
       doc_.set_font(kBoldFontFamily, 9);
       doc_.set_text_color(kDark);
-      doc_.cell(valueX, y + 8, 65, 6, amount(totals_.vatAmount), Align::Right);
+      doc_.fit_cell(valueX, y + 8, 65, 6, amount(totals_.vatAmount), Align::Right);
       doc_.set_font(kBoldFontFamily, 8.5);
       doc_.set_text_color(kGold);
       doc_.cell(labelX, y + 14, 80, 6, "KDV DAHİL TOPLAM TUTAR");
       doc_.set_font(kBoldFontFamily, 9);
       doc_.set_text_color(kDark);
-      doc_.cell(valueX, y + 14, 65, 6, amount(totals_.totalWithVat), Align::Right);
+      doc_.fit_cell(valueX, y + 14, 65, 6, amount(totals_.totalWithVat), Align::Right);
     }
     return y + boxH + 4;
   }
@@ -204,7 +205,7 @@ class OrderFormRenderer {
     const auto& order = categoryOrder();
     doc_.set_font(kFontFamily, 6.2);
     for (size_t k = 0; k < order.size(); ++k)
-      doc_.cell(descX + 3, y + 2 + 6 * static_cast<double>(k), L_.ColDescLeft - 4, 4.8, categoryTitle(order[k]));
+      doc_.fit_cell(descX + 3, y + 2 + 6 * static_cast<double>(k), L_.ColDescLeft - 4, 4.8, categoryTitle(order[k]));
 
     const double sizeX = descX + L_.ColDescLeft;
     const double colW = L_.CentralW / kSizeColumns;
@@ -216,7 +217,7 @@ class OrderFormRenderer {
       for (int i = 0; i < kSizeColumns; ++i) {
         const double cx = sizeX + colW * i;
         doc_.rect(cx, gy, colW, 6, RectStyle::Outline);
-        if (static_cast<size_t>(i) < labels.size()) doc_.cell(cx, gy + 1, colW, 4, labels[i], Align::Center);
+        if (static_cast<size_t>(i) < labels.size()) doc_.fit_cell(cx, gy + 1, colW, 4, labels[i], Align::Center);
       }
     }
 
@@ -240,14 +241,17 @@ class OrderFormRenderer {
     return defaultSizeListFor(code);
   }
 
+  // Texts of the data stay inside their cells (fit_cell): a long one is set
+  // smaller and, below 5 pt, cut with "…", instead of running into the next
+  // column or out of the order box.
   void textColumn(double x, double y, double w, double rh, double ty, const std::string& text) {
     doc_.rect(x, y, w, rh, RectStyle::Outline);
-    doc_.cell(x + 1.3, ty, w - 2.6, 3.5, text);
+    doc_.fit_cell(x + 1.3, ty, w - 2.6, 3.5, text);
   }
 
   void valueColumn(double x, double y, double w, double rh, double ty, const std::string& text, Align align) {
     doc_.rect(x, y, w, rh, RectStyle::Outline);
-    doc_.cell(x + 0.6, ty, w - 1.2, 3.5, text, align);
+    doc_.fit_cell(x + 0.6, ty, w - 1.2, 3.5, text, align);
   }
 
   double drawPdfRow(double y, double rh, const PdfRow& row) {
@@ -293,11 +297,11 @@ class OrderFormRenderer {
         doc_.set_fill_color(kClosedFill);
         doc_.rect(cx, y, colW, rh, RectStyle::FillOutline);
         doc_.set_text_color(kWhite);
-        doc_.cell(cx, ty, colW, 3.5, std::to_string(qty), Align::Center);
+        doc_.fit_cell(cx, ty, colW, 3.5, std::to_string(qty), Align::Center);
         doc_.set_text_color(kBlack);
       } else {
         doc_.rect(cx, y, colW, rh, RectStyle::Outline);
-        if (qty > 0) doc_.cell(cx, ty, colW, 3.5, std::to_string(qty), Align::Center);
+        if (qty > 0) doc_.fit_cell(cx, ty, colW, 3.5, std::to_string(qty), Align::Center);
       }
     }
     x += colW * kSizeColumns;
@@ -336,8 +340,8 @@ class OrderFormRenderer {
     doc_.set_text_color(kDark);
     std::string name = text::to_upper(trimmed(group));
     if (name.empty()) name = "GENEL";
-    doc_.cell(L_.MarginL + 2, y + 1.2, 0.4 * w, 4.6, name);
-    doc_.cell(L_.MarginL + 0.35 * w, y + 1.2, 0.6 * w - 2, 4.6,
+    doc_.fit_cell(L_.MarginL + 2, y + 1.2, 0.4 * w, 4.6, name);
+    doc_.fit_cell(L_.MarginL + 0.35 * w, y + 1.2, 0.6 * w - 2, 4.6,
               fmt::format("TOPLAM {} ADET: {}   TOPLAM {} TUTAR: {} {}", name, qty, name, formatCurrencyTR(amount),
                           currency),
               Align::Right);

@@ -13,17 +13,17 @@ OrderFormHeader getOrderHeaderFromDB(db::ErpDb& erp, const std::string& order_id
   const auto& row = rs.rows.front();
   constexpr const auto& c = kOrderFormHeaderColumns;
   OrderFormHeader h;
-  h.OrderHeaderID = db::ScanText(rs, row, 0);
-  h.OrderNumber = db::ScanText(rs, row, db::column_at(c, "OrderNumber"));
-  h.CurrAccCode = db::ScanText(rs, row, db::column_at(c, "CurrAccCode"));
-  h.CurrAccName = db::ScanText(rs, row, db::column_at(c, "CurrAccDescription"));
-  h.DocCurrency = db::ScanText(rs, row, db::column_at(c, "DocCurrencyCode"));
+  h.OrderHeaderID = db::TextOrEmpty(rs, row, 0);
+  h.OrderNumber = db::TextOrEmpty(rs, row, db::column_at(c, "OrderNumber"));
+  h.CurrAccCode = db::TextOrEmpty(rs, row, db::column_at(c, "CurrAccCode"));
+  h.CurrAccName = db::TextOrEmpty(rs, row, db::column_at(c, "CurrAccDescription"));
+  h.DocCurrency = db::TextOrEmpty(rs, row, db::column_at(c, "DocCurrencyCode"));
   db::read_cell(row.cell(db::column_at(c, "OrderDate")), h.OrderDate);
-  h.Description = db::ScanText(rs, row, db::column_at(c, "Description"));
-  h.InternalDesc = db::ScanText(rs, row, db::column_at(c, "InternalDescription"));
-  h.OfficeCode = db::ScanText(rs, row, db::column_at(c, "OfficeCode"));
-  h.CreatedUser = db::ScanText(rs, row, db::column_at(c, "CreatedUserName"));
-  h.CustomerRep = db::ScanText(rs, row, db::column_at(c, "CustomerRep"));
+  h.Description = db::TextOrEmpty(rs, row, db::column_at(c, "Description"));
+  h.InternalDesc = db::TextOrEmpty(rs, row, db::column_at(c, "InternalDescription"));
+  h.OfficeCode = db::TextOrEmpty(rs, row, db::column_at(c, "OfficeCode"));
+  h.CreatedUser = db::TextOrEmpty(rs, row, db::column_at(c, "CreatedUserName"));
+  h.CustomerRep = db::TextOrEmpty(rs, row, db::column_at(c, "CustomerRep"));
   return h;
 }
 
@@ -43,8 +43,8 @@ std::vector<OrderLineRaw> getOrderLinesFromDB(db::ErpDb& erp, const std::string&
     OrderLineRaw l;
     auto read = [&row](size_t i, auto& field) { db::read_cell(row.cell(i), field); };
     read(0, l.OrderLineID);  // the unnamed identifier column
-    l.ItemCode = db::ScanText(rs, row, db::column_at(c, "ItemCode"));
-    l.ColorCode = db::ScanText(rs, row, db::column_at(c, "ColorCode"));
+    l.ItemCode = db::TextOrEmpty(rs, row, db::column_at(c, "ItemCode"));
+    l.ColorCode = db::TextOrEmpty(rs, row, db::column_at(c, "ColorCode"));
     read(db::column_at(c, "ItemDim1Code"), l.ItemDim1Code);
     read(db::column_at(c, "ItemDim2Code"), l.ItemDim2Code);
     read(db::column_at(c, "Qty1"), l.Qty1);

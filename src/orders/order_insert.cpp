@@ -50,13 +50,14 @@ InsertedOrder InsertOrder(db::ErpDb& erp, const authz::CallerMarkets& markets, O
   if (!CustomerInScope(erp, markets, header.CurrAccCode.value)) throw Forbidden(header.CurrAccCode.value);
   logging::out("🟦 InsertOrder() BAŞLADI -----------------------------");
   // Rates are read before the transaction opens: no lock waits on them.
+  // The new identifier is drawn first so that a rate warning can name the order.
+  header.OrderHeaderID = NewUUID();
   HeaderRate rate = OrderHeaderRate(erp, header);
   FillLineRates(erp, header, rate, lines);
 
   auto tx = OrderStep("tx baslatilamadi: ", [&] { return erp.begin(); });
   const WriteStamp stamp{buildV3AuditUser(user), LocalNow()};
 
-  header.OrderHeaderID = NewUUID();
   logging::outf("🟩 Backend yeni OrderHeaderID üretti: {}", header.OrderHeaderID);
 
   if (needs_new_number(header.OrderNumber)) {

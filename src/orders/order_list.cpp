@@ -48,22 +48,22 @@ db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp,
 
 OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row) {
   OrderList o;
-  o.OrderHeaderID = db::ScanText(rs, row, db::column_at(kOrderListColumns, "OrderHeaderID"));
-  o.OrderNumber = db::ScanText(rs, row, db::column_at(kOrderListColumns, "OrderNumber"));
-  o.OrderDate = db::ScanText(rs, row, db::column_at(kOrderListColumns, "OrderDate"));
-  o.CurrAccCode = db::ScanText(rs, row, db::column_at(kOrderListColumns, "CurrAccCode"));
-  o.CurrAccDescription = db::ScanText(rs, row, db::column_at(kOrderListColumns, "CurrAccDescription"));
-  o.MusteriTemsilcisi = db::ScanText(rs, row, db::column_at(kOrderListColumns, "MusteriTemsilcisi"));
-  o.Piyasa = db::ScanText(rs, row, db::column_at(kOrderListColumns, "Piyasa"));
-  o.CreditableConfirmedDate = db::ScanText(rs, row, db::column_at(kOrderListColumns, "CreditableConfirmedDate"));
-  o.DocCurrencyCode = db::ScanText(rs, row, db::column_at(kOrderListColumns, "DocCurrencyCode"));
-  o.TotalAmount = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "TotalAmount"));
-  o.TotalAmountUSD = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "TotalAmountUSD"));
-  o.PackedAmount = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "PackedAmount"));
-  o.PackedUSD = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "PackedUSD"));
-  o.PackedRatePct = db::ScanFloat(rs, row, db::column_at(kOrderListColumns, "PackedRatePct"));
-  o.IsCreditableConfirmed = db::ScanBool(rs, row, db::column_at(kOrderListColumns, "IsCreditableConfirmed"));
-  o.Description = db::ScanText(rs, row, db::column_at(kOrderListColumns, "Description"));
+  o.OrderHeaderID = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "OrderHeaderID"));
+  o.OrderNumber = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "OrderNumber"));
+  o.OrderDate = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "OrderDate"));
+  o.CurrAccCode = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "CurrAccCode"));
+  o.CurrAccDescription = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "CurrAccDescription"));
+  o.MusteriTemsilcisi = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "MusteriTemsilcisi"));
+  o.Piyasa = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "Piyasa"));
+  o.CreditableConfirmedDate = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "CreditableConfirmedDate"));
+  o.DocCurrencyCode = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "DocCurrencyCode"));
+  o.TotalAmount = db::FloatOrZero(rs, row, db::column_at(kOrderListColumns, "TotalAmount"));
+  o.TotalAmountUSD = db::FloatOrZero(rs, row, db::column_at(kOrderListColumns, "TotalAmountUSD"));
+  o.PackedAmount = db::FloatOrZero(rs, row, db::column_at(kOrderListColumns, "PackedAmount"));
+  o.PackedUSD = db::FloatOrZero(rs, row, db::column_at(kOrderListColumns, "PackedUSD"));
+  o.PackedRatePct = db::FloatOrZero(rs, row, db::column_at(kOrderListColumns, "PackedRatePct"));
+  o.IsCreditableConfirmed = db::BoolOrFalse(rs, row, db::column_at(kOrderListColumns, "IsCreditableConfirmed"));
+  o.Description = db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "Description"));
   o.ExchangeRateUSD = row.opt_f64(db::column_at(kOrderListColumns, "ExchangeRateUSD"));
   ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;

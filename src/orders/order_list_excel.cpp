@@ -57,20 +57,20 @@ db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, s
 
 OrderListExcelRow ReadOrderListExcelRow(const db::ResultSet& rs, const db::Row& row) {
   OrderListExcelRow o;
-  o.OrderHeaderID = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "OrderHeaderID"));
-  o.OrderNumber = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "OrderNumber"));
-  o.OrderDate = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "OrderDate"));
-  o.CurrAccCode = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "CurrAccCode"));
-  o.CurrAccDescription = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "CurrAccDescription"));
-  o.MusteriTemsilcisi = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "MusteriTemsilcisi"));
-  o.Piyasa = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "Piyasa"));
-  o.DocCurrencyCode = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "DocCurrencyCode"));
-  o.TotalAmount = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "TotalAmount"));
-  o.TotalAmountUSD = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "TotalAmountUSD"));
-  o.PackedAmount = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "PackedAmount"));
-  o.PackedUSD = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "PackedUSD"));
-  o.PackedRatePct = db::ScanFloat(rs, row, db::column_at(kOrderListExcelColumns, "PackedRatePct"));
-  o.Description = db::ScanText(rs, row, db::column_at(kOrderListExcelColumns, "Description"));
+  o.OrderHeaderID = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "OrderHeaderID"));
+  o.OrderNumber = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "OrderNumber"));
+  o.OrderDate = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "OrderDate"));
+  o.CurrAccCode = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "CurrAccCode"));
+  o.CurrAccDescription = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "CurrAccDescription"));
+  o.MusteriTemsilcisi = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "MusteriTemsilcisi"));
+  o.Piyasa = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "Piyasa"));
+  o.DocCurrencyCode = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "DocCurrencyCode"));
+  o.TotalAmount = db::FloatOrZero(rs, row, db::column_at(kOrderListExcelColumns, "TotalAmount"));
+  o.TotalAmountUSD = db::FloatOrZero(rs, row, db::column_at(kOrderListExcelColumns, "TotalAmountUSD"));
+  o.PackedAmount = db::FloatOrZero(rs, row, db::column_at(kOrderListExcelColumns, "PackedAmount"));
+  o.PackedUSD = db::FloatOrZero(rs, row, db::column_at(kOrderListExcelColumns, "PackedUSD"));
+  o.PackedRatePct = db::FloatOrZero(rs, row, db::column_at(kOrderListExcelColumns, "PackedRatePct"));
+  o.Description = db::TextOrEmpty(rs, row, db::column_at(kOrderListExcelColumns, "Description"));
   o.ExchangeRateUSD = row.opt_f64(db::column_at(kOrderListExcelColumns, "ExchangeRateUSD"));
   orders::ClearUnknownDollarFigures(o.DocCurrencyCode, o.ExchangeRateUSD, o.TotalAmountUSD, o.PackedUSD);
   return o;

@@ -58,8 +58,11 @@ void FillLineRates(db::ErpDb& erp, const OrderHeader& header, const HeaderRate& 
     if (rate) {
       line.PriceExchangeRate = {*rate, true};
     } else {
-      logging::logf("⚠️ no exchange rate for {} (line {}): amounts converted with 1", cur,
-                    line.ClientKey.valid ? line.ClientKey.value : line.OrderLineID);
+      // Stored at rate 1 all the same (an order is not refused over a
+      // missing rate), so the lira row repeats the foreign figures: said
+      // once per line, with the order, for whoever corrects it later.
+      logging::logf("⚠️ no exchange rate for {}: order {} line {} stored at rate 1 (TRY amounts equal the {} amounts)",
+                    cur, header.OrderHeaderID, line.ClientKey.valid ? line.ClientKey.value : line.OrderLineID, cur);
     }
   }
 }

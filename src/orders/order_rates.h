@@ -22,7 +22,8 @@ HeaderRate OrderHeaderRate(db::ErpDb& erp, const OrderHeader& header);
 // whose rate is absent or not above 0: the header's rate when the line is
 // in the header's currency, else the day's rate of the line's currency.
 // When no rate exists at all the line is left as it is (its amounts are then
-// converted with 1) and a warning is logged.
+// converted with 1) and a warning naming the order (header.OrderHeaderID),
+// the line and the currency is logged.
 void FillLineRates(db::ErpDb& erp, const OrderHeader& header, const HeaderRate& headerRate,
                    std::vector<OrderDetail>& lines);
 

@@ -14,6 +14,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include "sql/statements.h"
@@ -84,6 +86,44 @@ void delete_line(db::ErpTx& tx, const std::string& headerID, const std::string& 
   tx.query(db::erp_statement(sql::erp::order_line_delete), {db::Param::str(headerID), db::Param::str(lineID)});
 }
 
+// The money fields of each stored line as the order read answers them
+// (id_key → line), read inside the transaction after the header lock.
+std::map<std::string, OrderDetail> read_stored_amounts(db::ErpTx& tx, const std::string& headerID) {
+  db::ResultSet rs = OrderStep("mevcut satirlar okunamadi: ", [&] {
+    return tx.query(db::erp_statement(sql::erp::order_lines), {db::Param::str(headerID)});
+  });
+  std::map<std::string, OrderDetail> out;
+  for (const auto& row : rs.rows) {
+    OrderDetail d = ReadOrderLineRow(row);
+    out.emplace(id_key(d.OrderLineID), std::move(d));
+  }
+  return out;
+}
+
+bool same_amount(double a, double b) { return std::abs(a - b) <= 1e-9 * std::max({1.0, std::abs(a), std::abs(b)}); }
+
+// An amount a client sends back exactly as the stored line holds it was read,
+// not decided: taking it as an override would keep the old figures after a
+// change of quantity or price. It is dropped, and the amounts are computed
+// from quantity, price and rates as for a line without overrides. Discount
+// and percentage fields, and the VAT deduction, which nothing computes, stay
+// overrides whatever their value.
+void drop_unchanged_amounts(OrderDetail& line, const OrderDetail& stored) {
+  // A line whose currency rows are missing reads Price 0 beside its own
+  // price (DocPrice falls back to it). Sent back so, it keeps its own price
+  // instead of being stored at 0.
+  bool no_currency_rows = stored.Price.value == 0 && stored.TaxBase.value == 0 && stored.NetAmount.value == 0 &&
+                          stored.DocPrice.value > 0;
+  if (no_currency_rows && line.Price.valid && line.Price.value == 0) line.Price = stored.DocPrice;
+  for (auto field : {&OrderDetail::DocPrice, &OrderDetail::DocAmount, &OrderDetail::LocalPrice,
+                     &OrderDetail::LocalAmount, &OrderDetail::TaxBase, &OrderDetail::VatAmount,
+                     &OrderDetail::NetAmount}) {
+    NullFloat64& sent = line.*field;
+    const NullFloat64& held = stored.*field;
+    if (sent.valid && held.valid && same_amount(sent.value, held.value)) sent = {};
+  }
+}
+
 ValidationError line_refusal(std::string code, std::string message, const OrderDetail& line) {
   ValidationError e(std::move(code), std::move(message));
   e.ClientKey = Trimmed(line.ClientKey);
@@ -126,6 +166,7 @@ std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const authz::CallerMark
   if (locked.empty() || !CustomerInScope(*tx, markets, locked.rows.front().text(db::column_at(kOrderHeaderLockColumns, "CurrAccCode")))) throw OrderNotFound(header.OrderHeaderID);
 
   StoredLines stored = read_stored_lines(*tx, headerID);
+  const auto storedAmounts = read_stored_amounts(*tx, headerID);
 
   tx->query(db::erp_statement(sql::erp::order_header_update), HeaderUpdateParams(h, rate.rate, stamp));
 
@@ -167,6 +208,7 @@ std::vector<OrderLineResult> UpdateOrder(db::ErpDb& erp, const authz::CallerMark
       }
     }
     if (qty > 0) ValidateItemVariant(*tx, line);
+    if (auto it = storedAmounts.find(idk); !insert && it != storedAmounts.end()) drop_unchanged_amounts(line, it->second);
     if (insert) tx->query(lineInsert, LineInsertParams(line, lineID, headerID, stamp));
     else tx->query(lineUpdate, LineUpdateParams(line, lineID, headerID, stamp));
 

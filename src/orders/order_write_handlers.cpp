@@ -7,6 +7,7 @@
 #include "http/failures.h"
 #include "orders/order_handlers.h"
 #include "orders/order_read.h"
+#include "orders/order_request_dates.h"
 #include "orders/order_validation.h"
 #include "orders/order_write.h"
 #include "users/user_from_claims.h"
@@ -29,16 +30,28 @@ struct TooManyLines : InvalidInput {
 };
 
 // {"header": OrderHeader, "lines": [OrderDetail...]}; throws json::DecodeError,
-// or TooManyLines above max_lines.
+// TooManyLines above max_lines, or UnreadableDate for a date or time field
+// readable in no accepted form.
 OrderRequest decode_order(std::string_view body, size_t max_lines) {
   auto obj = json::decode_object(body);
+  // The members are rewritten in place (dates into their column's form).
+  auto member = [&obj](std::string_view key) { return const_cast<boost::json::value*>(json::find(obj, key)); };
   OrderRequest out;
-  if (const auto* h = json::find(obj, "header"); h && !h->is_null()) out.header = ReadOrderHeader(json::as_object(*h, "header"));
-  if (const auto* l = json::find(obj, "lines"); l && !l->is_null()) {
+  if (auto* h = member("header"); h && !h->is_null()) {
+    json::as_object(*h, "header");
+    ReadableHeaderDates(h->as_object());
+    out.header = ReadOrderHeader(h->as_object());
+  }
+  if (auto* l = member("lines"); l && !l->is_null()) {
     if (!l->is_array()) throw json::DecodeError("lines: not a list");
-    if (l->as_array().size() > max_lines) throw TooManyLines(max_lines, l->as_array().size());
-    out.lines.reserve(l->as_array().size());
-    for (const auto& v : l->as_array()) out.lines.push_back(ReadOrderDetail(json::as_object(v, "line")));
+    auto& list = l->as_array();
+    if (list.size() > max_lines) throw TooManyLines(max_lines, list.size());
+    out.lines.reserve(list.size());
+    for (size_t i = 0; i < list.size(); ++i) {
+      json::as_object(list[i], "line");
+      ReadableLineDates(list[i].as_object(), i);
+      out.lines.push_back(ReadOrderDetail(list[i].as_object()));
+    }
   }
   return out;
 }
@@ -58,11 +71,13 @@ const std::string kUpdateFailedBody = [] {
 
 const http::FailureTable kValidateDecodeFailures{
     {http::is<TooManyLines>, 400, "{}"},
+    {http::is<UnreadableDate>, 400, "{}"},
     {http::Caught::any, 400, "JSON parse hatası: {}"},
 };
 const http::FailureTable kValidateFailures{{http::Caught::any, 500, "Validate error: {}"}};
 const http::FailureTable kWriteDecodeFailures{
     {http::is<TooManyLines>, 400, "{}"},
+    {http::is<UnreadableDate>, 400, "{}"},
     {http::Caught::any, 400, "Geçersiz JSON"},
 };
 const http::FailureTable kCreateFailures{

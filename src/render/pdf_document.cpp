@@ -1,5 +1,7 @@
 #include "render/pdf_document.h"
 
+#include <cmath>
+
 #include "base/utf8.h"
 #include "render/pdf_fonts.h"
 #include "render/pdf_jpeg.h"
@@ -213,6 +215,33 @@ void PdfDocument::cell(double x, double y, double w, double h, std::string_view 
   if (text.empty()) return;
   if (font_ < 0) return fail("no font selected before drawing text");
   pages_.back().push_back(Op{TextOp{x, y, w, h, align, std::string(text), font_, font_size_pt_, text_color_}});
+}
+
+void PdfDocument::fit_cell(double x, double y, double w, double h, std::string_view text, Align align,
+                           double min_pt) {
+  // Centred text keeps inside the cell's borders without the inner margins,
+  // which only set left- and right-aligned text off the border.
+  const double room = align == Align::Center ? w : w - 2 * cell_margin_;
+  const double width = string_width(text);
+  if (width <= room || width <= 0) return cell(x, y, w, h, text, align);
+  const double size = font_size_pt_;
+  // Advances grow linearly with the size; rounded down to a tenth of a point
+  // so that the smaller text fits for certain.
+  font_size_pt_ = std::max(std::min(min_pt, size), std::floor(size * room / width * 10) / 10);
+  std::string shown(text);
+  if (string_width(shown) > room) {
+    std::u32string chars;
+    for (char32_t cp : text::decode_utf8(text)) chars.push_back(cp);
+    do {
+      chars.pop_back();
+      while (!chars.empty() && chars.back() == U' ') chars.pop_back();
+      shown.clear();
+      for (char32_t cp : chars) text::append_utf8(shown, cp);
+      shown += "…";
+    } while (!chars.empty() && string_width(shown) > room);
+  }
+  cell(x, y, w, h, shown, align);
+  font_size_pt_ = size;
 }
 
 double PdfDocument::multi_cell(double x, double y, double w, double line_h, std::string_view text, Align align) {

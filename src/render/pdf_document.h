@@ -142,6 +142,14 @@ class PdfDocument {
   // colour, optionally on a filled and/or outlined box.
   void cell(double x, double y, double w, double h, std::string_view text, Align align = Align::Left,
             bool border = false, bool fill = false);
+  // cell() for text that must stay inside its box: text that fits is drawn
+  // as cell() draws it; wider text is set in a smaller size, down to min_pt,
+  // and what still does not fit is cut and ends in "…". Left- and
+  // right-aligned text fits within the inner margins, centred text within
+  // the box. The font size in effect afterwards is the one before.
+  void fit_cell(double x, double y, double w, double h, std::string_view text, Align align = Align::Left,
+                double min_pt = kMinFitPt);
+  static constexpr double kMinFitPt = 5;
   // The text split for width w, one cell of w x line_h per line from (x, y);
   // returns the y below the last line (y itself for empty text).
   double multi_cell(double x, double y, double w, double line_h, std::string_view text,

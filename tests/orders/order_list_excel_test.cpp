@@ -193,17 +193,37 @@ TEST(OrderListExcel, WithoutDollarRateTheDollarCellsStayEmpty) {
   EXPECT_EQ(warnings, 1);
 }
 
-TEST(OrderListExcel, UnreadableRowFailsTheWholeExport) {
+// A NULL in the ERP is read as the nullable rules read it (empty text, 0):
+// one incomplete order no longer fails the export for everyone who sees it.
+TEST(OrderListExcel, IncompleteRowIsExportedWithEmptyCells) {
   KORVEL_REQUIRE_ERP_DB();
   KORVEL_REQUIRE_APP_DB();
   testing::load_order_list_fixture();
   auto erp = std::make_shared<testing::RolledBackErp>();
-  erp->exec("UPDATE trOrderHeader SET OrderDate = NULL WHERE OrderNumber = 'QO-2'");
+  erp->exec("UPDATE trOrderHeader SET OrderDate = NULL, Description = NULL WHERE OrderNumber = 'QO-2'");
   auto res = export_as("sales", kUserWithMarket, "", AppDeps{testing::app_db(), erp, nullptr});
-  EXPECT_EQ(res.effective_status(), 500);
-  EXPECT_TRUE(res.body.starts_with("Scan error: ")) << res.body;
+  ASSERT_EQ(res.effective_status(), 200) << res.body;
   EXPECT_EQ(res.headers.get("Cache-Control"), "no-store");
-  EXPECT_EQ(res.headers.get("Content-Type"), "text/plain; charset=utf-8");
+  auto wb = read_workbook(res.body);
+  EXPECT_EQ(numbers(wb), (std::vector<std::string>{"QO-1", "QO-2", "QO-3", "QO-5", "QO-6", "QO-7"}));
+  const auto& date = cell(wb, "QO-2", 1).at("v");
+  EXPECT_TRUE(date.is_null() || date == "") << bj::serialize(date);
+}
+
+// A value that is there but is no number is still a read error of the row:
+// the export answers "Scan error: ..." then.
+TEST(OrderListExcel, ValueThatIsNoNumberIsAReadError) {
+  db::ResultSet rs;
+  for (const auto& c : kOrderListExcelColumns) rs.columns.emplace_back(c.name);
+  std::vector<db::Cell> cells(rs.columns.size(), db::Cell{"0"});
+  cells[db::column_at(kOrderListExcelColumns, "TotalAmount")] = "abc";
+  rs.rows.emplace_back(cells);
+  try {
+    ReadOrderListExcelRows(rs);
+    FAIL() << "read";
+  } catch (const db::DbError& e) {
+    EXPECT_TRUE(std::string_view(e.what()).starts_with("sql: Scan error on column index 8")) << e.what();
+  }
 }
 
 }  // namespace

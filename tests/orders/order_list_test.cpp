@@ -208,21 +208,25 @@ TEST(OrderList, ForeignOrderWithoutItsOwnRateHasNoDollarTotal) {
   EXPECT_GT(num(orders["QO-5"].at("ExchangeRateUSD")), 0);
 }
 
-TEST(OrderList, UnreadableRowsAreLeftOutAndLogged) {
+// A NULL in the ERP is read as the nullable rules read it: the order is
+// listed with an empty date instead of being left out.
+TEST(OrderList, RowsWithNullValuesAreListed) {
   KORVEL_REQUIRE_ERP_DB();
   KORVEL_REQUIRE_APP_DB();
   testing::load_order_list_fixture();
   auto erp = std::make_shared<testing::RolledBackErp>();
-  erp->exec("UPDATE trOrderHeader SET CreditableConfirmedDate = NULL WHERE OrderNumber = 'QO-2'");
+  erp->exec("UPDATE trOrderHeader SET CreditableConfirmedDate = NULL, OrderDate = NULL WHERE OrderNumber = 'QO-2'");
   testing::CaptureLog log;
   auto r = call(OrderListRoute, request_as("sales", kUserWithMarket, "GET", "/api/orders/list"),
                 AppDeps{testing::app_db(), erp, nullptr});
   ASSERT_EQ(r.status, 200);
-  auto found = numbers(own_orders(r.body));
-  EXPECT_FALSE(found.contains("QO-2"));
-  EXPECT_EQ(found.size(), 5u);
-  EXPECT_TRUE(log.has_err("⚠️ SCAN HATASI | OrderHeaderID=7E570000-0000-4000-8000-000000000002 | err="));
-  EXPECT_TRUE(log.has_err("✅ Order list DONE | user=990901 | search=\"\" | resultCount=5"));
+  auto orders = own_orders(r.body);
+  ASSERT_TRUE(orders.contains("QO-2"));
+  EXPECT_EQ(orders.at("QO-2").at("CreditableConfirmedDate"), "");
+  EXPECT_EQ(orders.at("QO-2").at("OrderDate"), "");
+  EXPECT_EQ(numbers(orders).size(), 6u);
+  EXPECT_FALSE(log.has_err("SCAN HATASI"));
+  EXPECT_TRUE(log.has_err("✅ Order list DONE | user=990901 | search=\"\" | resultCount=6"));
 }
 
 TEST(OrderList, CloseReadyListsOrdersPackedInFull) {

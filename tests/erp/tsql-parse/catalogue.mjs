@@ -99,6 +99,12 @@ function checkStatement(file, text) {
           unknownObjects.push([name, value.name.length, lineOf(value.name[value.name.length - 1].Identifier)]);
         }
         if (value.args) walk(value.args, ctx);
+      } else if (key === 'OpenJsonTable') {
+        // OPENJSON(...) WITH (...) AS x: a row source whose columns the
+        // statement itself declares.
+        if (value.alias) alias(value.alias.name.value, null);
+        for (const c of value.columns ?? []) given.add(c.name.value.toLowerCase());
+        walk(value.json_expr, { ...ctx, expr: true });
       } else if (key === 'Derived') {
         if (value.alias) alias(value.alias.name.value, null);
         walk(value.subquery, ctx);
