@@ -54,12 +54,24 @@ rows_of() {
 }
 psql_app() { pg_psql "$PORT" -d reruva2v -Atc "$1"; }
 
+# Figures taken on a busy machine say nothing: wait (at most 3 minutes)
+# until the one-minute load average is below 1.5.
+wait_quiet() {
+  for _ in $(seq 1 180); do
+    awk '{exit !($1 < 1.5)}' /proc/loadavg && break
+    sleep 1
+  done
+  echo "  (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+}
+
 echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; floods: ${FLOODS[*]} connections logging in as $FLOOD_USER"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+wait_quiet
 read -r base_p99 base_n < <(read_run quiet)
 echo "without flood: p99 ${base_p99} ms, ${base_n} reads"
 
 for FLOOD_CONNS in "${FLOODS[@]}"; do
+  wait_quiet
   wrk -t1 -c"$FLOOD_CONNS" -d"$((SECS + 4))s" --timeout 30s -s "$ROOT/bench/login-flood.lua" "$URL/api/auth/login" \
     >"$WORK/flood.txt" 2>&1 &
   FLOOD_PID=$!

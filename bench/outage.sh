@@ -50,7 +50,13 @@ done
 echo "answering normally $(awk -v s="$started" -v e="$(date +%s.%N)" 'BEGIN {printf "%.2f", e - s}') s after the restart"
 wait "$FLOOD_PID" || true
 FLOOD_PID=
-sleep 3  # the spool is written
+# The entries kept during the outage are written now: wait until the spool
+# is empty and the queue drained (at most a minute).
+for _ in $(seq 1 120); do
+  curl -s "$URL/metrics" | awk '/^korvel_activity_(spool_bytes|queue_depth) / {s += $2} END {exit !(s == 0)}' && break
+  sleep 0.5
+done
+sleep 1
 answered=$(awk '/ requests in / {print $1}' "$WORK/wrk.txt")
 rows=$(pg_psql "$PORT" -d reruva2v -Atc "SELECT count(*) FROM mk_user_activity_log WHERE user_agent = '$AGENT'")
 grep -E "answers:" "$WORK/wrk.txt" | sed 's/^/  /'

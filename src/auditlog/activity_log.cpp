@@ -21,7 +21,7 @@ constexpr std::chrono::milliseconds kGather{5};
 constexpr std::chrono::seconds kRetry{1};
 // Rows written from the spool per statement: small enough that entries
 // arriving meanwhile never wait long for the queue to be emptied again.
-constexpr size_t kReplayChunk = 2000;
+constexpr size_t kReplayChunk = 500;
 
 // Who an entry is for decides how much of the queue it may fill. Refused
 // public requests (429 and 503 to a login flood) are the first to go; other
