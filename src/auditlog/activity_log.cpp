@@ -217,14 +217,22 @@ void ActivityWriter::Write(ActivityLog entry) {
   if (auto observer = observer_.load()) (*observer)(entry);
   if (!pool_) return;
   size_t room = room_for(entry, capacity_);
+  auto refused = [&] {  // mutex_ held; dropped, never waits
+    if (!stopping_ && items_.size() < room) return false;
+    ++queue_full_;
+    return true;
+  };
+  // A flood's entries are mostly shed: find that out before building the
+  // row (its id and times), and make sure again once it is built.
+  {
+    std::lock_guard lock(mutex_);
+    if (refused()) return;
+  }
   ActivityRow row = ToRow(entry, std::chrono::system_clock::now());
   bool wake = false;
   {
     std::lock_guard lock(mutex_);
-    if (stopping_ || items_.size() >= room) {  // dropped, never waits
-      ++queue_full_;
-      return;
-    }
+    if (refused()) return;
     wake = items_.empty();  // the worker sleeps only on an empty queue
     items_.push_back(std::move(row));
   }
