@@ -82,14 +82,14 @@ def schema_problems(doc, location, value):
 
 def header_problems(doc, response, location, headers):
     """Problems of the recorded headers against the response's "headers"."""
-    described = {name.lower(): (name, resolve(doc, spec)) for name, spec in response.get("headers", {}).items()}
+    described = {name.lower(): (name, resolve(doc, header)) for name, header in response.get("headers", {}).items()}
     problems = []
-    for lower, (name, spec) in described.items():
+    for lower, (name, header) in described.items():
         if lower not in headers:
-            if spec.get("required"):
+            if header.get("required"):
                 problems.append(f"header {name} is described as required but missing")
             continue
-        if "schema" in spec:
+        if "schema" in header:
             for p in schema_problems(doc, f"{location}/headers/{pointer_token(name)}/schema", headers[lower]):
                 problems.append(f"header {name}: {headers[lower][:200]!r} {p}")
     for lower in sorted((set(headers) & CONTRACT_HEADERS) - set(described)):
