@@ -16,6 +16,7 @@ WORK=$(mktemp -d)
 install_and_build "$ROOT"
 bench_fresh_pg
 pg_load "$PORT" 1
+wait_quiet
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$ROOT/build/bench/korvel-bench-activity-store" "$(app_conn "$PORT")" "$SECS" "$BURST"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -57,6 +57,7 @@ round() {  # round NAME FILE
   echo "  5 s later: RSS $(($(rss_kb) / 1024)) MB"
 }
 
+wait_quiet
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 echo "RSS at rest: $(($(rss_kb) / 1024)) MB"
 body 46000 "$WORK/huge.json"

@@ -96,3 +96,13 @@ bench_cleanup() {
   [ -n "${KEEP_PG:-}" ] || pg_stop "$DIR"
   rm -rf "$WORK"
 }
+
+# wait_quiet: figures taken on a busy machine say nothing. Waits (at most
+# 3 minutes) until the one-minute load average is below 1.5, then prints it.
+wait_quiet() {
+  for _ in $(seq 1 180); do
+    awk '{exit !($1 < 1.5)}' /proc/loadavg && break
+    sleep 1
+  done
+  echo "  (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
+}

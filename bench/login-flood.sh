@@ -54,16 +54,6 @@ rows_of() {
 }
 psql_app() { pg_psql "$PORT" -d reruva2v -Atc "$1"; }
 
-# Figures taken on a busy machine say nothing: wait (at most 3 minutes)
-# until the one-minute load average is below 1.5.
-wait_quiet() {
-  for _ in $(seq 1 180); do
-    awk '{exit !($1 < 1.5)}' /proc/loadavg && break
-    sleep 1
-  done
-  echo "  (load average now: $(cut -d' ' -f1-3 /proc/loadavg))"
-}
-
 echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; floods: ${FLOODS[*]} connections logging in as $FLOOD_USER"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 wait_quiet

@@ -32,6 +32,7 @@ TOKEN=$(bench_login "${BENCH_USER:-zeynep.arslan}")
 READ_PATH=${READ_PATH:-/api/today-currency?code=USD}
 AGENT=outage-bench-$$
 
+wait_quiet
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 wrk -t1 -c8 -d"${SECS}s" --timeout 30s -H "Authorization: Bearer $TOKEN" -H "User-Agent: $AGENT" \
   -s "$ROOT/bench/status-count.lua" "$URL$READ_PATH" >"$WORK/wrk.txt" 2>&1 &
