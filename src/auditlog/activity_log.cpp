@@ -19,9 +19,10 @@ namespace {
 constexpr std::chrono::milliseconds kGather{5};
 // While the database is away, how often the writer tries it again.
 constexpr std::chrono::seconds kRetry{1};
-// Rows written from the spool per statement: small enough that entries
-// arriving meanwhile never wait long for the queue to be emptied again.
-constexpr size_t kReplayChunk = 500;
+// Rows written from the spool per statement. The replay has a thread of its
+// own, so new entries never wait for it; the chunk only bounds what one
+// statement carries and what a failed one repeats.
+constexpr size_t kReplayChunk = 2000;
 
 // Who an entry is for decides how much of the queue it may fill. Refused
 // public requests (429 and 503 to a login flood) are the first to go; other
@@ -101,6 +102,7 @@ ActivityWriter::ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity
   if (!pool_) return;
   logging::logf("🟢 auditlog Init called, buffer: {}", capacity_);
   worker_ = std::thread([this] { Work(); });
+  replayer_ = std::thread([this] { Replay(); });
 }
 
 ActivityWriter::~ActivityWriter() {
@@ -110,28 +112,30 @@ ActivityWriter::~ActivityWriter() {
   }
   changed_.notify_all();
   if (worker_.joinable()) worker_.join();
+  StopReplay();
+}
+
+void ActivityWriter::StopReplay() {
+  {
+    std::lock_guard lock(spool_mutex_);
+    stopping_replay_ = true;
+  }
+  replay_wake_.notify_all();
+  if (replayer_.joinable()) replayer_.join();
 }
 
 void ActivityWriter::Work() {
   logging::line("🟢 auditlog worker STARTED");
   std::vector<ActivityRow> batch;
   while (true) {
-    bool replay_due = false;
     {
       std::unique_lock lock(mutex_);
-      auto ready = [&] { return !items_.empty() || stopping_; };
-      if (!spool_.pending()) {
-        changed_.wait(lock, ready);
-      } else if (std::chrono::steady_clock::now() < next_replay_) {
-        // The database was away a moment ago: wake for new entries (they
-        // join the spool) or when it is time to try it again.
-        changed_.wait_until(lock, next_replay_, ready);
-      }
+      changed_.wait(lock, [&] { return !items_.empty() || stopping_; });
       if (items_.empty() && stopping_) return;  // stopping and drained; the spool stays on disk
       // Entries arrive one per request: a short wait gathers those of
       // the requests running meanwhile into the same burst, instead of a
       // wake-up and a statement per request.
-      if (!items_.empty() && !stopping_) changed_.wait_for(lock, kGather, [&] { return stopping_; });
+      if (!stopping_) changed_.wait_for(lock, kGather, [&] { return stopping_; });
       // Everything queued goes into one burst: a large burst costs little
       // more than a small one, so however long the previous one waited for
       // the database, the next one empties the queue again.
@@ -140,18 +144,40 @@ void ActivityWriter::Work() {
         items_.pop_front();
       }
       in_flight_ = batch.size();
-      replay_due = spool_.pending() && std::chrono::steady_clock::now() >= next_replay_;
     }
     for (const auto& row : batch) LogInsert(row);
-    if (!batch.empty()) Deliver(batch);
+    Deliver(batch);
     batch.clear();
-    if (replay_due && !ReplayChunk()) next_replay_ = std::chrono::steady_clock::now() + kRetry;
     {
       std::lock_guard lock(mutex_);
       in_flight_ = 0;
     }
     changed_.notify_all();
-    if (!spool_.pending()) {
+  }
+}
+
+void ActivityWriter::Replay() {
+  while (true) {
+    {
+      std::unique_lock lock(spool_mutex_);
+      auto due = [&] { return stopping_replay_ || (spool_.pending() && std::chrono::steady_clock::now() >= next_replay_); };
+      while (!due()) {
+        if (spool_.pending()) replay_wake_.wait_until(lock, next_replay_);
+        else replay_wake_.wait(lock);
+      }
+      if (stopping_replay_) return;
+    }
+    if (!ReplayChunk()) {
+      std::lock_guard lock(spool_mutex_);
+      next_replay_ = std::chrono::steady_clock::now() + kRetry;
+      continue;
+    }
+    bool emptied = false;
+    {
+      std::lock_guard lock(spool_mutex_);
+      emptied = !spool_.pending();
+    }
+    if (emptied) {
       refused_log_.flush();
       unavailable_log_.flush();
       lost_log_.flush();
@@ -160,36 +186,58 @@ void ActivityWriter::Work() {
 }
 
 void ActivityWriter::Deliver(std::vector<ActivityRow>& batch) {
+  if (batch.empty()) return;
   // Entries already waiting on disk go first, so new ones queue behind them.
-  if (spool_.pending()) return ToSpool(batch, 0);
+  if (SpoolPending()) return ToSpool(batch, 0);
   auto out = StoreRows(*pool_, batch, StoreVia::copy,
                        [&](const std::string& error) { refused_log_.log("❌ auditlog insert error: " + error); });
   insert_failed_ += out.refused;
   if (!out.unavailable) return;
   unavailable_log_.log("❌ auditlog database unavailable, entries wait in the spool: " + out.error);
-  next_replay_ = std::chrono::steady_clock::now() + kRetry;
+  {
+    std::lock_guard lock(spool_mutex_);
+    next_replay_ = std::chrono::steady_clock::now() + kRetry;
+  }
   ToSpool(batch, out.handled);
 }
 
+bool ActivityWriter::SpoolPending() {
+  std::lock_guard lock(spool_mutex_);
+  return spool_.pending();
+}
+
 void ActivityWriter::ToSpool(const std::vector<ActivityRow>& rows, size_t from) {
-  if (!spool_.enabled()) {
-    // Nowhere to keep them: they are lost, as the database refused them.
-    insert_failed_ += rows.size() - from;
-    return;
+  size_t lost = 0;
+  uint64_t size = 0;
+  {
+    std::lock_guard lock(spool_mutex_);
+    if (!spool_.enabled()) {
+      // Nowhere to keep them: they are lost, as the database refused them.
+      insert_failed_ += rows.size() - from;
+      return;
+    }
+    lost = spool_.Append(rows, from);
+    size = spool_.size();
+    spool_bytes_ = size;
   }
-  size_t lost = spool_.Append(rows, from);
-  spool_bytes_ = spool_.size();
+  replay_wake_.notify_all();
   if (lost == 0) return;
   spool_full_ += lost;
-  lost_log_.log(fmt::format("❌ auditlog spool full ({} bytes): {} entries lost", spool_.size(), lost));
+  lost_log_.log(fmt::format("❌ auditlog spool full ({} bytes): {} entries lost", size, lost));
 }
 
 bool ActivityWriter::ReplayChunk() {
-  auto chunk = spool_.Read(kReplayChunk);
+  ActivitySpool::Chunk chunk;
+  {
+    std::lock_guard lock(spool_mutex_);
+    chunk = spool_.Read(kReplayChunk);
+  }
   if (chunk.unreadable > 0) {
     insert_failed_ += chunk.unreadable;
     refused_log_.log(fmt::format("❌ auditlog spool: {} unreadable lines skipped", chunk.unreadable));
   }
+  // The database is written without holding the spool, so the worker keeps
+  // appending new entries behind the chunk meanwhile.
   auto out = StoreRows(*pool_, chunk.rows, StoreVia::statement,
                        [&](const std::string& error) { refused_log_.log("❌ auditlog insert error: " + error); });
   insert_failed_ += out.refused;
@@ -198,6 +246,7 @@ bool ActivityWriter::ReplayChunk() {
     unavailable_log_.log("❌ auditlog database unavailable, entries wait in the spool: " + out.error);
     return false;
   }
+  std::lock_guard lock(spool_mutex_);
   spool_.Done(chunk.end);
   spool_bytes_ = spool_.size();
   replayed_ += out.handled - out.refused;

@@ -80,10 +80,16 @@ class ActivityWriter {
 
  private:
   void Work();
-  // The worker's steps, on its thread only.
+  // Writes the spool back into the table, on a thread of its own, so that
+  // a slow replay after an outage never holds up the queue.
+  void Replay();
+  void StopReplay();
+  // The worker's steps.
   void Deliver(std::vector<ActivityRow>& batch);
   void ToSpool(const std::vector<ActivityRow>& rows, size_t from);
-  bool ReplayChunk();  // false when the database is still away
+  bool SpoolPending();
+  // The replayer's step: false when the database is still away.
+  bool ReplayChunk();
 
   const std::shared_ptr<db::PgPool> pool_;
   const size_t capacity_;
@@ -96,15 +102,20 @@ class ActivityWriter {
   size_t in_flight_ = 0;  // entries the worker has taken but not yet written
   uint64_t queue_full_ = 0;
 
-  // The worker's own state; the counters are read by Stats.
+  // The spool is shared by the worker (which appends) and the replayer
+  // (which reads from the front); spool_mutex_ guards it and the fields up
+  // to replayed_. The counters are read by Stats.
+  std::mutex spool_mutex_;
+  std::condition_variable replay_wake_;
   ActivitySpool spool_;
-  std::atomic<uint64_t> spool_full_{0}, insert_failed_{0}, spool_bytes_{0};
   std::chrono::steady_clock::time_point next_replay_{};
   uint64_t replayed_ = 0;  // rows written from the spool since it last emptied
+  bool stopping_replay_ = false;
+  std::atomic<uint64_t> spool_full_{0}, insert_failed_{0}, spool_bytes_{0};
   // One line per second at most for failures that repeat per entry.
   logging::ThrottledLine refused_log_, unavailable_log_, lost_log_;
 
-  std::thread worker_;  // last: started once everything above is ready
+  std::thread worker_, replayer_;  // last: started once everything above is ready
 };
 
 // A stable UUID-shaped text for an integer user id ("" for id <= 0).

@@ -69,6 +69,9 @@ const auto& table() {
             .meaning = "failed logins for one user name from one address within the window before that name gets 429"},
       Entry{.name = "LOGIN_FAILURE_WINDOW_SECONDS", .form = Form::positive,
             .number = &Settings::login_failure_window_seconds, .meaning = "the sliding window of those counts"},
+      Entry{.name = "REFUSED_LOGIN_PAUSE_MS", .form = Form::positive, .number = &Settings::refused_login_pause_ms,
+            .meaning = "how long a login or password answer refused for load or for too many failures (503, 429) "
+                       "is held before it is sent, so that clients retrying at once cannot flood"},
       Entry{.name = "APP_FRONTEND_URL", .form = Form::raw_or_default, .text = &Settings::app_frontend_url,
             .meaning = "the one origin allowed by CORS"},
       Entry{.name = "FRONTEND_URL", .form = Form::raw, .text = &Settings::frontend_url,

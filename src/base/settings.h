@@ -29,6 +29,7 @@ struct Settings {
   long login_max_failures_per_address = 30;   // LOGIN_MAX_FAILURES_PER_ADDRESS
   long login_max_failures_per_user = 10;      // LOGIN_MAX_FAILURES_PER_USER
   long login_failure_window_seconds = 300;    // LOGIN_FAILURE_WINDOW_SECONDS
+  long refused_login_pause_ms = 500;          // REFUSED_LOGIN_PAUSE_MS
 
   // Front-end
   std::string app_frontend_url = "http://localhost:9000";  // APP_FRONTEND_URL: the CORS origin

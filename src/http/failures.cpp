@@ -15,7 +15,13 @@ ErrorReply& ErrorReply::with_header(std::string name, std::string value) {
   return *this;
 }
 
+ErrorReply& ErrorReply::with_pause(std::chrono::milliseconds pause) {
+  pause_ = pause;
+  return *this;
+}
+
 void ErrorReply::write(Response& res) const {
+  res.send_after = pause_;
   if (json_type_.empty()) write_error(res, status_, body_);
   else write_json(res, status_, body_, json_type_);
   for (const auto& [name, value] : headers_) res.headers.set(name, value);

@@ -18,6 +18,7 @@
 #include "http/message.h"
 #include "http/reply.h"
 
+#include <chrono>
 #include <exception>
 #include <initializer_list>
 #include <string>
@@ -37,6 +38,8 @@ class ErrorReply : public std::exception {
   static ErrorReply json(int status, std::string body, std::string_view content_type = kJsonUtf8);
   // A header sent with the reply (Retry-After, for instance).
   ErrorReply& with_header(std::string name, std::string value);
+  // Holds the reply back for a while before it is sent (Response::send_after).
+  ErrorReply& with_pause(std::chrono::milliseconds pause);
 
   int status() const { return status_; }
   const std::string& message() const { return body_; }
@@ -48,6 +51,7 @@ class ErrorReply : public std::exception {
   std::string body_;
   std::string json_type_;  // set for a JSON body
   std::vector<std::pair<std::string, std::string>> headers_;
+  std::chrono::milliseconds pause_{0};
 };
 
 // Which failures a rule catches: a test of the exception's type.

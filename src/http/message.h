@@ -3,6 +3,7 @@
 // wire messages into these, so middlewares and handlers are plain functions
 // that tests can call without a socket.
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -76,6 +77,10 @@ struct Response {
   int status = 0;  // 0 until a handler sets one; sent as 200
   Headers headers;
   std::string body;
+  // Sent no sooner than this after the handler returns. A client refused
+  // for load retries at once; holding its answer (without holding a
+  // worker) keeps its retries from becoming a flood of their own.
+  std::chrono::milliseconds send_after{0};
 
   int effective_status() const { return status == 0 ? 200 : status; }
 };

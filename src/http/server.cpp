@@ -230,10 +230,19 @@ class Session : public std::enable_shared_from_this<Session> {
       return;
     }
     bool large = req.body.size() >= memory::kLargeBytes || res.body.size() >= memory::kLargeBytes;
-    asio::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res), version, keep_alive,
-                                        head]() mutable {
-      self->send(std::move(res), version, keep_alive, head, /*counted=*/true);
-    });
+    if (res.send_after.count() > 0) {
+      // Held on the connection's own executor: the worker is free at once.
+      auto timer = std::make_shared<asio::steady_timer>(stream_.get_executor(), res.send_after);
+      timer->async_wait([self = shared_from_this(), timer, res = std::move(res), version, keep_alive,
+                         head](beast::error_code) mutable {
+        self->send(std::move(res), version, keep_alive, head, /*counted=*/true);
+      });
+    } else {
+      asio::post(stream_.get_executor(), [self = shared_from_this(), res = std::move(res), version, keep_alive,
+                                          head]() mutable {
+        self->send(std::move(res), version, keep_alive, head, /*counted=*/true);
+      });
+    }
     if (large) {
       // The body's copies are freed here; the answer's once it is sent.
       wire = {};

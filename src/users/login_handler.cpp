@@ -73,14 +73,15 @@ void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) 
   auth::LoginThrottle* throttle = deps.login_throttle.get();
   if (throttle && throttle->blocked(address, c.username))
     throw http::ErrorReply(429, std::string(kTooManyFailures))
-        .with_header("Retry-After", std::to_string(throttle->options().window.count()));
+        .with_header("Retry-After", std::to_string(throttle->options().window.count()))
+        .with_pause(std::chrono::milliseconds(deps.settings->refused_login_pause_ms));
 
   LoginOutcome outcome = Login(deps, c.username, c.password, req.ctx.client_gone);
   RecordLoginOutcome(throttle, address, c.username, outcome);
   switch (outcome.kind) {
     case LoginOutcome::Kind::ok: return writeLoginResponse(res, outcome.result);
     case LoginOutcome::Kind::bad_credentials: throw http::ErrorReply(401, std::string(kBadCredentials));
-    case LoginOutcome::Kind::busy: throw PasswordLaneBusy();
+    case LoginOutcome::Kind::busy: throw PasswordLaneBusy(deps);
     case LoginOutcome::Kind::error: throw http::ErrorReply(500, outcome.error);
   }
 }

@@ -64,13 +64,15 @@ void write_success(http::Response& res) {
 
 }  // namespace
 
-http::ErrorReply PasswordLaneBusy() {
-  return http::ErrorReply(503, "Sunucu yoğun, lütfen birkaç saniye sonra tekrar deneyin").with_header("Retry-After", "5");
+http::ErrorReply PasswordLaneBusy(const AppDeps& deps) {
+  return http::ErrorReply(503, "Sunucu yoğun, lütfen birkaç saniye sonra tekrar deneyin")
+      .with_header("Retry-After", "5")
+      .with_pause(std::chrono::milliseconds(deps.settings->refused_login_pause_ms));
 }
 
 void RunPasswordWorkOrBusy(const AppDeps& deps, const http::Request& req, std::function<void()> work) {
   if (RunPasswordWork(deps, req.ctx.client_gone, std::move(work)) != auth::PasswordLane::Outcome::done)
-    throw PasswordLaneBusy();
+    throw PasswordLaneBusy(deps);
 }
 
 void FirstPasswordChangeHandler(const AppDeps& deps, http::Request& req, http::Response& res) {

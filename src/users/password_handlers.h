@@ -21,8 +21,9 @@ void SendPasswordResetMailHandler(const AppDeps& deps, http::Request& req, http:
 void ResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 // The answer when password work could not run: 503 with a short text and
-// a Retry-After, so clients back off instead of piling on.
-http::ErrorReply PasswordLaneBusy();
+// a Retry-After, so clients back off instead of piling on, held back for
+// REFUSED_LOGIN_PAUSE_MS so that those who do not cannot flood.
+http::ErrorReply PasswordLaneBusy(const AppDeps& deps);
 
 // Runs password work in the lane of deps (users/password.h) for this
 // request; throws PasswordLaneBusy() when it did not run.

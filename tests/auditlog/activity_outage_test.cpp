@@ -150,6 +150,46 @@ TEST_F(ActivityOutageTest, EntriesWrittenDuringAnOutageReachTheTableInOrderAfter
   EXPECT_TRUE(log.has_err("✅ auditlog spool written: "));
 }
 
+// After an outage the spool is written back while new entries keep
+// coming. However slow that replay is (here: stuck behind a lock), the
+// queue goes on being emptied into the spool, so nothing is shed.
+TEST_F(ActivityOutageTest, ASlowReplayNeverHoldsUpTheQueue) {
+  OutageRole role;
+  testing::CaptureLog log;
+  auto pool = db::PgPool::open(role.conninfo(), {4, 4});
+  ActivityWriter writer(pool, 1000, {spool_dir});
+  int64_t written = 0;
+  auto write = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      auto e = Entry(7, 200);
+      e.Description = std::to_string(written++);
+      writer.Write(std::move(e));
+    }
+  };
+  role.Down();
+  write(500);
+  ASSERT_TRUE(WaitFor([&] { return writer.Stats().spool_bytes > 0; }, 5s));
+  auto lock = testing::app_db()->begin();
+  lock.exec("LOCK TABLE mk_user_activity_log IN ACCESS EXCLUSIVE MODE");
+  role.Up();
+  // Five queues' worth while the replay waits for the lock.
+  for (int burst = 0; burst < 100; ++burst) {
+    write(50);
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(writer.Stats().queue_full, 0u);
+  lock.rollback();
+  EXPECT_EQ(writer.Shutdown(20s), 0u);
+  ASSERT_TRUE(WaitFor([&] { return !writer.Stats().spool_bytes; }, 20s));
+  EXPECT_EQ(writer.Stats().dropped, 0u);
+  EXPECT_EQ(Stored(), written);
+  auto out_of_order = testing::app_db()->query(
+      "SELECT count(*) FROM (SELECT description::bigint AS n, lag(description::bigint) OVER "
+      "(ORDER BY created_at) AS before FROM mk_user_activity_log WHERE action_target = $1) s WHERE n < before",
+      {db::Param::str(marker)});
+  EXPECT_EQ(out_of_order.rows.at(0).int64(0), 0);
+}
+
 TEST_F(ActivityOutageTest, AFloodOfRefusedLoginsNeverCostsASignedInUsersEntry) {
   const int capacity = 1000, refused = 5000, signed_in = 300;
   ActivityWriter writer(testing::app_db(), capacity);

@@ -35,6 +35,7 @@ struct ServerTest : ::testing::Test {
       if (req.path == "/boom") throw std::runtime_error("handler fault");
       if (req.path == "/header") res.headers.set("X-Echo", "a\r\nSet-Cookie: x=1");
       if (req.path == "/peer") return write_error(res, 200, req.remote_addr);
+      if (req.path == "/held") res.send_after = std::chrono::milliseconds(400);
       if (req.path == "/wait-for-client") {
         for (int i = 0; i < 40 && !req.client_gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         saw_client_gone = req.client_gone();
@@ -91,6 +92,28 @@ TEST_F(ServerTest, KeepAliveServesSeveralRequestsOnOneConnection) {
   std::string got = exchange(two);
   EXPECT_NE(got.find("{\"path\":\"/a\""), std::string::npos) << got;
   EXPECT_NE(got.find("{\"path\":\"/b\""), std::string::npos) << got;
+}
+
+// A held answer waits on its connection, not on a worker: with one worker,
+// another request is answered while the first is still held.
+TEST_F(ServerTest, HeldAnswerGoesOutLaterWithoutHoldingAWorker) {
+  ServerOptions o;
+  o.worker_threads = 1;
+  start(o);
+  asio::io_context io;
+  auto held = connect(io);
+  auto begin = std::chrono::steady_clock::now();
+  asio::write(*held, asio::buffer(std::string("GET /held HTTP/1.1\r\nHost: x\r\n\r\n")));
+  auto other = connect(io);
+  EXPECT_TRUE(answered(*other, std::chrono::milliseconds(300))) << "the one worker is free while an answer is held";
+  pollfd p{held->native_handle(), POLLIN, 0};
+  EXPECT_EQ(::poll(&p, 1, 0), 0) << "held for its pause";
+  ASSERT_EQ(::poll(&p, 1, 2000), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - begin, std::chrono::milliseconds(400));
+  char buf[4096];
+  size_t n = held->read_some(asio::buffer(buf));
+  EXPECT_NE(std::string(buf, n).find("\"path\":\"/held\""), std::string::npos);
+  EXPECT_TRUE(answered(*held, std::chrono::milliseconds(1000))) << "the connection stays usable";
 }
 
 TEST_F(ServerTest, OversizedBodyGets413) {

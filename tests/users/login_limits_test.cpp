@@ -57,6 +57,8 @@ TEST_F(LoginLimits, RepeatedFailuresAreRefusedWith429) {
   EXPECT_EQ(res.status, 429) << "even the right password, once the name is locked from this address";
   EXPECT_EQ(res.body, refused);
   EXPECT_EQ(res.headers.get("Retry-After"), "300");
+  EXPECT_EQ(res.send_after, std::chrono::milliseconds(deps.settings->refused_login_pause_ms))
+      << "a client that retries at once is held back";
 
   EXPECT_EQ(login("idl_user", "Lim.Pass7", "10.9.0.2:4000").effective_status(), 200) << "other address";
 
@@ -99,12 +101,15 @@ TEST_F(LoginLimits, LoginsThatCannotBeHashedSoonGet503) {
       EXPECT_EQ(res.status, 503) << c.queue;
       EXPECT_EQ(res.body, "Sunucu yoğun, lütfen birkaç saniye sonra tekrar deneyin\n");
       EXPECT_EQ(res.headers.get("Retry-After"), "5");
+      EXPECT_EQ(res.send_after, std::chrono::milliseconds(deps.settings->refused_login_pause_ms)) << c.queue;
       EXPECT_GE(took, c.at_least) << c.queue;
       EXPECT_LT(took, c.at_most) << c.queue;
     }
     holder.release_now();
     holder.outcome.wait();
-    EXPECT_EQ(login("idl_user", "Lim.Pass7", "10.9.2.1:1").effective_status(), 200) << c.queue;
+    auto ok = login("idl_user", "Lim.Pass7", "10.9.2.1:1");
+    EXPECT_EQ(ok.effective_status(), 200) << c.queue;
+    EXPECT_EQ(ok.send_after.count(), 0) << "answers that are not refusals go out at once";
   }
 }
 
