@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
   };
   deps.activity = std::make_shared<auditlog::ActivityWriter>(deps.pg, 1000);
   http::Handler guarded =
-      auditlog::RequestLogger(deps.activity, authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, handler));
+      auditlog::RequestLogger(deps.activity, authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, handler));
   run_for(
       n, seconds,
       [&] {

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
   auto claims = auth::ValidateToken(token, std::getenv("JWT_SECRET"));
 
   RouteHandler handler = what == "routes" ? authz::GetUserRoutePermissionsHandler : authz::GetMyEffectivePermissions;
-  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, bind_handler(deps, handler));
+  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, bind_handler(deps, handler));
   std::string tmpl = what == "routes" ? "/api/permissions/routes" : "/api/permissions/effective";
 
   auto counts = bench::run_for(threads, seconds, [&](int) {

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
       finance::GetCustomerListHandler(deps, req, res);
     }
   };
-  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, read);
+  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, read);
   std::string tmpl = what == "order" ? "/api/order/get/{id}" : "/api/customer-list";
 
   auto counts = bench::run_for(threads, seconds, [&](int) {

@@ -24,7 +24,7 @@ string(APPEND header "}  // namespace erp\n\n// Statements of the application da
 file(GLOB app_files RELATIVE ${APP_DIR} ${APP_DIR}/*.sql)
 list(SORT app_files)
 foreach(f IN LISTS app_files)
-  if(f STREQUAL "schema.sql" OR f MATCHES "^demo")
+  if(f MATCHES "^schema" OR f MATCHES "^demo")
     continue()
   endif()
   file(READ ${APP_DIR}/${f} content)

@@ -47,6 +47,7 @@ pg_load() {
   pg_psql "$port" -d postgres -c "DROP DATABASE IF EXISTS reruva2v" -c "DROP DATABASE IF EXISTS varne_v3" \
     -c "CREATE DATABASE reruva2v" -c "CREATE DATABASE varne_v3"
   pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/schema.sql" >/dev/null
+  pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/schema-authz-notify.sql" >/dev/null
   pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/demo.sql" >/dev/null
   pg_psql "$port" -d varne_v3 -f "$REPO_ROOT/sql/erp/schema.sql" >/dev/null
   pg_psql "$port" -d varne_v3 -v scale="$scale" -f "$REPO_ROOT/sql/erp/demo-data.sql" >/dev/null

@@ -15,6 +15,7 @@
 #include "auth/bearer.h"
 #include "auth/login_throttle.h"
 #include "auth/password_lane.h"
+#include "authz/cache_listener.h"
 #include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -111,6 +112,7 @@ int run_service() {
   deps.settings = settings;
   deps.erp = ConnectMSSQL(*settings);
   deps.pg = ConnectPostgres(*settings);
+  auto authz_listener = authz::SetUpAuthzCaches(deps, settings->postgres_conn, authz::CacheLimitsOf(*settings));
 
   // Without the seed the administrators keep the departments they had;
   // the service still serves.
@@ -162,6 +164,7 @@ int run_service() {
   auto grace = std::chrono::seconds(settings->shutdown_grace_seconds);
   logging::logf("🛑 {} alındı, sunucu durduruluyor", sig == SIGTERM ? "SIGTERM" : "SIGINT");
   server.stop(grace);
+  authz_listener.reset();
   size_t lost = deps.activity->Shutdown(grace);
   if (lost > 0) logging::logf("⚠️ auditlog: {} kayıt yazılamadı", lost);
   else logging::line("✅ auditlog kuyruğu yazıldı");

@@ -1,5 +1,6 @@
 #include "authz/permission_admin_handlers.h"
 
+#include "authz/cache_invalidation.h"
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
 #include "authz/permission_admin.h"
@@ -89,6 +90,7 @@ void SaveRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Res
   auto body = kPayloadFailures([&] { return DecodePermissionMatrixRows(req.body); });
 
   auto save = kRoleSaveFailures([&] { return SaveRoleGrants(*deps.pg, role_id, body); });
+  InvalidateAuthzCaches(deps);
 
   if (!save.Changes.empty()) {
     auto e = PermissionChangeEntry(*caller);
@@ -121,6 +123,7 @@ void SaveUserPermissionsHandler(const AppDeps& deps, http::Request& req, http::R
   auto body = kPayloadFailures([&] { return DecodeUserPermissionRequests(req.body); });
 
   auto save = kUserSaveFailures([&] { return SaveUserOverrideSet(*deps.pg, *caller, user_id, body); });
+  InvalidateAuthzCaches(deps);
 
   if (!save.Changes.empty()) {
     auto e = PermissionChangeEntry(*caller);

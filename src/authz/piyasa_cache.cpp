@@ -3,7 +3,6 @@
 #include "db/pg.h"
 #include "sql/statements.h"
 
-#include <mutex>
 
 namespace korvel::authz {
 
@@ -24,22 +23,16 @@ std::vector<std::string> GetUserPiyasaCodes(db::PgPool& pool, int64_t user_id) {
 }
 
 std::vector<std::string> PiyasaCache::Get(db::PgPool& pool, int64_t user_id) {
-  {
-    std::shared_lock lock(mutex_);
-    if (auto it = codes_.find(user_id); it != codes_.end()) return it->second;
-  }
+  if (auto codes = codes_.Find(user_id)) return std::move(*codes);
   // The query runs without a lock; two simultaneous misses both read and
   // the later store wins.
+  auto ticket = codes_.BeginRead();
   auto codes = GetUserPiyasaCodes(pool, user_id);
-  std::unique_lock lock(mutex_);
-  codes_[user_id] = codes;
+  codes_.Store(user_id, codes, ticket);
   return codes;
 }
 
-void PiyasaCache::Clear(int64_t user_id) {
-  std::unique_lock lock(mutex_);
-  codes_.erase(user_id);
-}
+void PiyasaCache::Clear(int64_t user_id) { codes_.Erase(user_id); }
 
 std::shared_ptr<PiyasaCache> NewPiyasaCache() { return std::make_shared<PiyasaCache>(); }
 

@@ -2,11 +2,11 @@
 // The market ("piyasa") codes each user may see, as dfusr_piyasa allows
 // them. The route guard reads them on every protected request, so the
 // application keeps one PiyasaCache (AppDeps::piyasa_cache) for them.
+#include "authz/timed_cache.h"
+
 #include <cstdint>
 #include <memory>
-#include <shared_mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace korvel::db {
@@ -19,21 +19,23 @@ namespace korvel::authz {
 // Throws db::DbError "pg piyasa query error: ..." when the query fails.
 std::vector<std::string> GetUserPiyasaCodes(db::PgPool& pool, int64_t user_id);
 
-// The codes per user, kept until an administrator clears the user's entry
-// (a change of a user's markets elsewhere is not seen before that). An
+// The codes per user, kept for a short time (see TimedCache: they expire,
+// and an administrator's save or a database notification drops them). An
 // empty list is kept like any other; a failed read keeps nothing. Safe to
 // use from every request thread at once.
 class PiyasaCache {
  public:
-  // The user's codes, read with GetUserPiyasaCodes on the first call (and
-  // after Clear). Throws as GetUserPiyasaCodes does.
+  explicit PiyasaCache(CacheLimits limits = {}) : codes_("piyasa", limits) {}
+  // The user's codes, read with GetUserPiyasaCodes unless a fresh entry is
+  // kept. Throws as GetUserPiyasaCodes does.
   std::vector<std::string> Get(db::PgPool& pool, int64_t user_id);
   // Drops the user's codes so the next Get reads the table again.
   void Clear(int64_t user_id);
 
+  TimedCache<int64_t, std::vector<std::string>>& Entries() { return codes_; }
+
  private:
-  std::shared_mutex mutex_;
-  std::unordered_map<int64_t, std::vector<std::string>> codes_;
+  TimedCache<int64_t, std::vector<std::string>> codes_;
 };
 
 // A new, empty cache: what AppDeps holds (declared there too, so that the

@@ -1,5 +1,6 @@
 #include "authz/role_department_permission_handlers.h"
 
+#include "authz/cache_invalidation.h"
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
 #include "authz/permission_lookups.h"
@@ -123,6 +124,7 @@ void RoleDepartmentPermissionHandler::Save(const AppDeps& deps, http::Request& r
   auto body = kPayloadFailures([&] { return DecodeRoleDepartmentPermissions(req.body); });
 
   auto save = kSaveFailures([&] { return SaveRoleDeptGrants(*deps.pg, path.RoleID, path.DepartmentCode, body); });
+  InvalidateAuthzCaches(deps);
 
   if (!save.Changes.empty()) {
     auto e = PermissionChangeEntry(*claims);

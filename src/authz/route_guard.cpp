@@ -3,6 +3,7 @@
 #include "auth/claims.h"
 #include "authz/permission_repository.h"
 #include "authz/piyasa_scope.h"
+#include "authz/route_decision_cache.h"
 #include "base/log.h"
 #include "db/pg.h"
 #include "http/reply.h"
@@ -11,17 +12,25 @@ namespace korvel::authz {
 namespace {
 
 // The route row of (template, method), with the chain's levels when they
-// can be read together. One statement reads both, so a route deleted at run
-// time refuses the very next request. When that statement fails, the route
+// can be read together. One statement reads both, so a guarded request
+// costs one round trip, and none while the cache holds its answer. When that statement fails, the route
 // row is read on its own and the chain then reads its levels one by one: a
 // failing route table answers "route permission not found", a failing chain
 // "forbidden", each with its own log line. nullopt when the route is not
-// registered or its row cannot be read.
-std::optional<RoutePermission> ReadGuardedRoute(PermissionRepository& repo, const std::string& tmpl,
-                                                const std::string& method, const auth::Claims& claims,
+// registered or its row cannot be read. A successful read of the one
+// statement is kept in the cache for a short time; the fallback's answers
+// never are, so a failing database is asked again on the next request.
+std::optional<RoutePermission> ReadGuardedRoute(PermissionRepository& repo, RouteDecisionCache& cache,
+                                                const std::string& tmpl, const std::string& method,
+                                                const auth::Claims& claims,
                                                 const std::vector<std::string>& departments) {
+  RouteDecisionKey key{claims.ID, claims.RoleID, departments, tmpl, method};
+  if (auto kept = cache.Find(key)) return std::move(*kept);
   try {
-    return repo.ReadRouteWithChain(tmpl, method, claims.ID, claims.RoleID, departments);
+    auto ticket = cache.BeginRead();
+    auto route = repo.ReadRouteWithChain(tmpl, method, claims.ID, claims.RoleID, departments);
+    if (Cacheable(route)) cache.Store(key, route, ticket);
+    return route;
   } catch (const std::exception&) {
     // Fallback: the route row alone (see above).
   }
@@ -37,9 +46,9 @@ std::optional<RoutePermission> ReadGuardedRoute(PermissionRepository& repo, cons
 }  // namespace
 
 http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_ptr<PiyasaCache> cache,
-                                http::Handler next) {
-  return [pool = std::move(pool), cache = std::move(cache), next = std::move(next)](http::Request& req,
-                                                                                     http::Response& res) {
+                                std::shared_ptr<RouteDecisionCache> decisions, http::Handler next) {
+  return [pool = std::move(pool), cache = std::move(cache), decisions = std::move(decisions),
+          next = std::move(next)](http::Request& req, http::Response& res) {
     // Preflights carry no token; the CORS layer answers them.
     if (req.method == "OPTIONS") return next(req, res);
 
@@ -57,7 +66,7 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_pt
 
     const auto departments = claims->DepartmentCodes.value_or(std::vector<std::string>{});
     PermissionRepository repo(*pool);
-    auto route = ReadGuardedRoute(repo, tmpl, req.method, *claims, departments);
+    auto route = ReadGuardedRoute(repo, *decisions, tmpl, req.method, *claims, departments);
     if (!route) {
       logging::logf("❌ AUTHZ: route not registered: {} {}", req.method, tmpl);
       return http::write_error(res, 403, "route permission not found");

@@ -10,11 +10,15 @@ class PgPool;
 namespace korvel::authz {
 
 class PiyasaCache;
+class RouteDecisionCache;
 
 // The permission check of a protected route: finds the matched route's
 // template and method in mk_sys_routes and asks the permission chain; an
-// allowed caller goes on with the market scope from cache attached.
+// allowed caller goes on with the market scope from cache attached. What
+// the route's statement read for the caller is kept in decisions for a
+// short time (route_decision_cache.h); answers and log lines are the same
+// either way.
 http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_ptr<PiyasaCache> cache,
-                                http::Handler next);
+                                std::shared_ptr<RouteDecisionCache> decisions, http::Handler next);
 
 }  // namespace korvel::authz

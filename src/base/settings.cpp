@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
 #include <optional>
 
 namespace korvel {
@@ -20,6 +23,7 @@ enum class Form {
   trimmed_or_default,  // trimmed; unset or blank keeps the default
   positive,            // a positive integer; anything else keeps the default
   flag,                // true/false, 1/0, yes/no, on/off; anything else keeps the default
+  up_to_max,           // an integer from 0 to max, a larger one lowered to max; anything else keeps the default
 };
 
 struct Entry {
@@ -28,6 +32,7 @@ struct Entry {
   std::string Settings::*text = nullptr;
   long Settings::*number = nullptr;
   bool Settings::*flag = nullptr;
+  long max = 0;  // up_to_max
   // A number whose default is another setting's value, read before it.
   long Settings::*number_default = nullptr;
   const char* meaning = "";
@@ -99,6 +104,12 @@ const auto& table() {
       Entry{.name = "ACTIVITY_SPOOL_MAX_BYTES", .form = Form::positive,
             .number = &Settings::activity_spool_max_bytes,
             .meaning = "size limit of the activity spool; entries beyond it are lost and counted"},
+      Entry{.name = "AUTHZ_CACHE_TTL_MS", .form = Form::up_to_max, .number = &Settings::authz_cache_ttl_ms,
+            .max = 1000,
+            .meaning = "how long a route decision or a user's market codes are kept, in milliseconds "
+                       "(at most 1000; 0: no cache, every request reads the database)"},
+      Entry{.name = "AUTHZ_CACHE_MAX_ENTRIES", .form = Form::positive, .number = &Settings::authz_cache_max_entries,
+            .meaning = "entries each authorisation cache keeps at most; a full cache is emptied"},
       Entry{.name = "ORDER_MAX_LINES", .form = Form::positive, .number = &Settings::order_max_lines,
             .meaning = "lines one order request may carry; more get 400"},
       Entry{.name = "METRICS_TOKEN", .form = Form::raw, .text = &Settings::metrics_token,
@@ -136,6 +147,14 @@ std::optional<bool> parse_flag(std::string v) {
   return std::nullopt;
 }
 
+std::optional<long> parse_non_negative(const std::string& v) {
+  if (v.empty() || !std::all_of(v.begin(), v.end(), [](unsigned char c) { return std::isdigit(c); })) return std::nullopt;
+  errno = 0;
+  long n = std::strtol(v.c_str(), nullptr, 10);
+  if (errno == ERANGE) return std::nullopt;
+  return n;
+}
+
 void read(Settings& s, const Entry& e) {
   switch (e.form) {
     case Form::raw: s.*e.text = base::env(e.name); break;
@@ -151,6 +170,9 @@ void read(Settings& s, const Entry& e) {
       break;
     case Form::flag:
       if (auto v = parse_flag(trimmed(e.name))) s.*e.flag = *v;
+      break;
+    case Form::up_to_max:
+      if (auto v = parse_non_negative(trimmed(e.name))) s.*e.number = std::min(*v, e.max);
       break;
   }
 }

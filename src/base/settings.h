@@ -49,6 +49,10 @@ struct Settings {
   std::string activity_spool_dir = "activity-spool";        // ACTIVITY_SPOOL_DIR ("off": no spool)
   long activity_spool_max_bytes = 256l * 1024 * 1024;     // ACTIVITY_SPOOL_MAX_BYTES
 
+  // Authorisation caches: route decisions and market codes
+  long authz_cache_ttl_ms = 1000;         // AUTHZ_CACHE_TTL_MS: 0 to 1000 (0: no cache)
+  long authz_cache_max_entries = 10000;   // AUTHZ_CACHE_MAX_ENTRIES
+
   // Orders
   long order_max_lines = 2000;  // ORDER_MAX_LINES: lines one order request may carry
 

@@ -26,6 +26,8 @@ class LoginThrottle;
 namespace korvel::authz {
 class PiyasaCache;
 std::shared_ptr<PiyasaCache> NewPiyasaCache();
+class RouteDecisionCache;
+std::shared_ptr<RouteDecisionCache> NewRouteDecisionCache();
 }  // namespace korvel::authz
 namespace korvel::auditlog {
 class ActivityWriter;
@@ -45,9 +47,13 @@ struct AppDeps {
   std::shared_ptr<rates::CurrencyCache> rate_cache = std::make_shared<rates::CurrencyCache>();
   // Read once at start-up; the defaults in tests that set none.
   std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
-  // Each user's market codes, read by the route guard; cleared per user by
-  // the piyasa-sync route.
+  // Each user's market codes, read by the route guard, and what the guard's
+  // statement read per caller and route: kept for a second at most, dropped
+  // by every administrator save of permissions, roles, departments or
+  // assignments (authz/cache_invalidation.h) and by the database's
+  // notifications (authz/cache_listener.h).
   std::shared_ptr<authz::PiyasaCache> piyasa_cache = authz::NewPiyasaCache();
+  std::shared_ptr<authz::RouteDecisionCache> route_cache = authz::NewRouteDecisionCache();
   // The activity log's writer; set at start-up (tests: testing::deps()).
   std::shared_ptr<auditlog::ActivityWriter> activity;
 };

@@ -2,6 +2,7 @@
 
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
+#include "authz/cache_invalidation.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/utf8.h"
@@ -67,6 +68,7 @@ void replace_list(const AppDeps& deps, const ReplaceTexts& texts, AssignedList l
     for (const auto& code : codes) InsertAssignedItem(tx, list, owner, code);
   });
   kCommitFailures([&] { tx.commit(); });
+  authz::InvalidateAuthzCaches(deps);
 }
 
 void replace_role_list(const AppDeps& deps, http::Request& req, http::Response& res, const ReplaceTexts& texts,

@@ -1,6 +1,7 @@
 #include "users/user_admin_handlers.h"
 
 #include "auth/claims.h"
+#include "authz/cache_invalidation.h"
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "db/pg.h"
@@ -67,6 +68,7 @@ void handleUserUpdate(const AppDeps& deps, int64_t id, http::Request& req, http:
   if (!kSaveHeaderFailures([&] { return UpdateUserHeader(tx, id, u); }))
     throw http::ErrorReply(404, "Kullanıcı bulunamadı");
   kSaveSetsFailures([&] { ReplaceUserSets(tx, id, u, caller_is_admin); });
+  authz::InvalidateAuthzCaches(deps);
   write_success(res);
 }
 
@@ -106,6 +108,7 @@ void UserCreateRoute(const AppDeps& deps, http::Request& req, http::Response& re
   kCreateCheckFailures([&] { CheckRolesMayBeGiven(tx, u, caller_is_admin); });
   int64_t id = kCreateInsertFailures([&] { return InsertUser(tx, u); });
   kCreateSetsFailures([&] { AssignNewUser(tx, id, u); });
+  authz::InvalidateAuthzCaches(deps);
   json::Writer w;
   w.begin_object().key("id").integer(id).key("success").boolean(true).end_object();
   http::write_json(res, 200, std::move(w).finish());

@@ -1,5 +1,6 @@
 #include "authz/permission_repository.h"
 #include "authz/piyasa_cache.h"
+#include "authz/route_decision_cache.h"
 #include "authz/route_guard.h"
 
 #include "auth/claims.h"
@@ -181,7 +182,9 @@ class RouteGuard : public PermissionChain {
   Outcome run(std::string method, std::string tmpl, std::shared_ptr<const auth::Claims> claims) {
     bool reached = false;
     http::Request seen;
-    auto guard = AuthzGuardByRoute(testing::app_db(), std::make_shared<PiyasaCache>(), [&](http::Request& r, http::Response&) {
+    // Fresh caches per guard: each call reads the tables as a first request does.
+    auto guard = AuthzGuardByRoute(testing::app_db(), std::make_shared<PiyasaCache>(),
+                                   std::make_shared<RouteDecisionCache>(), [&](http::Request& r, http::Response&) {
       reached = true;
       seen = r;
     });

@@ -58,6 +58,25 @@ TEST(Settings, EachKindOfVariableIsReadAsBefore) {
   EXPECT_FALSE(s.docs_enabled);
 }
 
+TEST(Settings, CacheLifetimeStaysWithinOneSecond) {
+  struct Case {
+    const char* value;
+    long ttl_ms;
+  } cases[] = {
+      {"", 1000},      // unset: the default
+      {"250", 250},
+      {"0", 0},        // no cache
+      {"5000", 1000},  // never above one second
+      {"-1", 1000},    // not a count: the default
+      {"1e3", 1000},
+      {"99999999999999999999999", 1000},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv env(std::map<std::string, std::string>{{"AUTHZ_CACHE_TTL_MS", c.value}});
+    EXPECT_EQ(Settings::from_env().authz_cache_ttl_ms, c.ttl_ms) << c.value;
+  }
+}
+
 TEST(Settings, DocsSwitchKeepsItsDefaultOnAnUnknownWord) {
   struct Case {
     const char* value;

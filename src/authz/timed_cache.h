@@ -1,0 +1,127 @@
+#pragma once
+// A map whose entries live a short, fixed time, shared by every request
+// thread. The authorisation caches (route decisions, market codes) are
+// built on it; what keeps them fresh:
+//   - an entry expires `ttl` after its read began, so a change that reaches
+//     no invalidation is seen after at most ttl;
+//   - ClearAll drops everything at once (an administrator's save, a
+//     database notification);
+//   - while the cache is not usable (SetUsable(false): the notification
+//     connection is down) nothing is found and nothing is stored.
+// A read that began before a ClearAll must not store what it read: the
+// generation taken before the read tells Store whether a clear came
+// in between.
+#include "base/metrics.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace korvel::authz {
+
+struct CacheLimits {
+  std::chrono::milliseconds ttl{1000};  // 0: nothing is ever stored
+  size_t max_entries = 10000;
+};
+
+inline constexpr std::string_view kCacheHits = "korvel_authz_cache_hits_total";
+inline constexpr std::string_view kCacheHitsHelp = "Authorisation look-ups answered from the cache, by cache.";
+inline constexpr std::string_view kCacheMisses = "korvel_authz_cache_misses_total";
+inline constexpr std::string_view kCacheMissesHelp = "Authorisation look-ups that read the database, by cache.";
+
+template <typename Key, typename Value, typename Hash = std::hash<Key>>
+class TimedCache {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  // name: the "cache" label of the hit and miss counters.
+  explicit TimedCache(std::string name, CacheLimits limits = {}) : name_(std::move(name)), limits_(limits) {}
+
+  void Configure(CacheLimits limits) {
+    std::unique_lock lock(mutex_);
+    limits_ = limits;
+    entries_.clear();
+    generation_.fetch_add(1);
+  }
+
+  // The value stored for key, unless it expired or the cache is not
+  // usable. Counts a hit or a miss.
+  std::optional<Value> Find(const Key& key) {
+    std::optional<Value> found;
+    if (usable_.load()) {
+      std::shared_lock lock(mutex_);
+      if (auto it = entries_.find(key); it != entries_.end() && Clock::now() < it->second.expires) found = it->second.value;
+    }
+    metrics::inc(found ? kCacheHits : kCacheMisses, found ? kCacheHitsHelp : kCacheMissesHelp, {{"cache", name_}});
+    return found;
+  }
+
+  // What a reader takes before it reads the database: its Store is
+  // dropped when a clear came after.
+  struct Ticket {
+    uint64_t generation;
+    Clock::time_point read_at;
+  };
+  Ticket BeginRead() const { return {generation_.load(), Clock::now()}; }
+
+  // Keeps value for key until ttl after the read began. A full cache is
+  // emptied first: with entries living one second at most, a full cache
+  // holds mostly what the next second will not ask for again.
+  void Store(const Key& key, Value value, const Ticket& ticket) {
+    if (!usable_.load()) return;
+    std::unique_lock lock(mutex_);
+    if (limits_.ttl.count() <= 0 || limits_.max_entries == 0) return;
+    if (ticket.generation != generation_.load()) return;
+    if (entries_.size() >= limits_.max_entries && !entries_.count(key)) entries_.clear();
+    entries_.insert_or_assign(key, Entry{std::move(value), ticket.read_at + limits_.ttl});
+  }
+
+  // Drops one entry; reads begun before it store nothing.
+  void Erase(const Key& key) {
+    std::unique_lock lock(mutex_);
+    entries_.erase(key);
+    generation_.fetch_add(1);
+  }
+
+  void ClearAll() {
+    std::unique_lock lock(mutex_);
+    entries_.clear();
+    generation_.fetch_add(1);
+  }
+
+  // false: everything is dropped and the cache answers nothing until true.
+  // Either way reads begun before store nothing: what they read may predate
+  // the moment the cache became trustworthy again.
+  void SetUsable(bool usable) {
+    if (!usable) usable_.store(false);
+    ClearAll();
+    if (usable) usable_.store(true);
+  }
+  bool Usable() const { return usable_.load(); }
+
+  size_t Size() {
+    std::shared_lock lock(mutex_);
+    return entries_.size();
+  }
+
+ private:
+  struct Entry {
+    Value value;
+    Clock::time_point expires;
+  };
+
+  const std::string name_;
+  std::shared_mutex mutex_;
+  CacheLimits limits_;
+  std::unordered_map<Key, Entry, Hash> entries_;
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<bool> usable_{true};
+};
+
+}  // namespace korvel::authz
