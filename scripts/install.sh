@@ -8,6 +8,7 @@
 #     docs-ui/        the /docs page (from the build tree)
 #     sql/app/schema.sql, sql/erp/schema.sql   the application schema and the ERP stand-in's
 #     korvel.env.example                       every setting, commented
+#     haproxy.cfg.example                      HAProxy before several instances
 #     README.md
 # Build first (scripts/test.sh or scripts/run.sh); KORVEL_BUILD_DIR names
 # another build directory than build/. Creates no user and starts nothing:
@@ -36,5 +37,6 @@ install -m 0644 "$ROOT/sql/app/schema.sql" "$SHARE/sql/app/schema.sql"
 install -m 0644 "$ROOT/sql/erp/schema.sql" "$SHARE/sql/erp/schema.sql"
 sed "s|/usr/local|$PREFIX|g" "$ROOT/deploy/korvel.env.example" >"$SHARE/korvel.env.example"
 chmod 0644 "$SHARE/korvel.env.example"
+install -m 0644 "$ROOT/deploy/haproxy.cfg" "$SHARE/haproxy.cfg.example"
 install -m 0644 "$ROOT/README.md" "$SHARE/README.md"
 echo "installed under $PREFIX; unit: $PREFIX/lib/systemd/system/korvel.service"
