@@ -19,6 +19,7 @@ PACKAGES=(
   clang
   libclang-rt-14-dev
   prometheus
+  haproxy
 )
 
 # The browser tests drive headless Chromium. Where Chromium cannot be
@@ -43,6 +44,8 @@ mapfile -t missing < <(missing_of "${PACKAGES[@]}")
 mapfile -t missing_browser < <(missing_of "${BROWSER_PACKAGES[@]}")
 prometheus_was_installed=0
 installed prometheus && prometheus_was_installed=1
+haproxy_was_installed=0
+installed haproxy && haproxy_was_installed=1
 
 if ((${#missing[@]} + ${#missing_browser[@]})); then
   if [ "$(id -u)" -ne 0 ]; then
@@ -68,4 +71,11 @@ fi
 if [ "$prometheus_was_installed" = 0 ] && [ -d /run/systemd/system ] &&
   systemctl is-active --quiet prometheus 2>/dev/null; then
   systemctl disable --now prometheus >/dev/null 2>&1 || true
+fi
+# Likewise only the haproxy program is wanted (scripts/run.sh INSTANCES=2
+# and the TwoInstances test start their own); its packaged service would
+# would run with the package's own configuration for nothing.
+if [ "$haproxy_was_installed" = 0 ] && [ -d /run/systemd/system ] &&
+  systemctl is-active --quiet haproxy 2>/dev/null; then
+  systemctl disable --now haproxy >/dev/null 2>&1 || true
 fi

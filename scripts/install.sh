@@ -9,6 +9,7 @@
 #     sql/app/schema.sql, sql/erp/schema.sql   the application schema and the ERP stand-in's
 #     sql/app/schema-authz-notify.sql          the application schema's change notifications
 #     korvel.env.example                       every setting, commented
+#     haproxy.cfg.example                      HAProxy before several instances
 #     README.md
 # Build first (scripts/test.sh or scripts/run.sh); KORVEL_BUILD_DIR names
 # another build directory than build/. Creates no user and starts nothing:
@@ -38,5 +39,6 @@ install -m 0644 "$ROOT/sql/app/schema-authz-notify.sql" "$SHARE/sql/app/schema-a
 install -m 0644 "$ROOT/sql/erp/schema.sql" "$SHARE/sql/erp/schema.sql"
 sed "s|/usr/local|$PREFIX|g" "$ROOT/deploy/korvel.env.example" >"$SHARE/korvel.env.example"
 chmod 0644 "$SHARE/korvel.env.example"
+install -m 0644 "$ROOT/deploy/haproxy.cfg" "$SHARE/haproxy.cfg.example"
 install -m 0644 "$ROOT/README.md" "$SHARE/README.md"
 echo "installed under $PREFIX; unit: $PREFIX/lib/systemd/system/korvel.service"

@@ -4,12 +4,22 @@
 # stand-in for mail, and runs the service on port 8080 in the foreground
 # until Ctrl-C. MAIL_STANDIN=0 leaves the mail settings to the environment,
 # .env and mail.env (a real tenant).
+#   INSTANCES=2 (or more) runs that many instances on the ports after 8080
+# (8081, 8082, ...) behind HAProxy on 8080, configured from
+# deploy/haproxy.cfg; each is stopped with SIGTERM like under systemd.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/.." && pwd)
 export REPO_ROOT=$ROOT
 source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
+source "$ROOT/scripts/lib/haproxy.sh"
+
+INSTANCES=${INSTANCES:-1}
+if ! [[ "$INSTANCES" =~ ^[1-9][0-9]?$ ]]; then
+  echo "INSTANCES must be a number from 1 to 99, not \"$INSTANCES\"" >&2
+  exit 2
+fi
 
 install_and_build "$ROOT"
 provide_fonts "$ROOT"
@@ -20,11 +30,15 @@ DIR=/tmp/korvel-run-pg-$PORT
 MAIL_DIR=/tmp/korvel-run-mail-$PORT
 STANDIN_PORT=${GRAPH_STANDIN_PORT:-8025}
 STANDIN_PID=
+SERVICE_PIDS=()
 pg_stop "$DIR"
 rm -rf "$MAIL_DIR"
 # A cleanup step that fails (a process already gone) must not skip the
 # ones after it: a trap runs under set -e too.
 cleanup() {
+  local pid
+  for pid in "${SERVICE_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${SERVICE_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true
   rm -rf "$MAIL_DIR"
   pg_stop "$DIR"
@@ -83,8 +97,35 @@ Press Ctrl-C to stop; the private database is removed on exit.
 INFO
 
 cd "$ROOT"
+if [ "$INSTANCES" = 1 ]; then
+  set +e
+  "$ROOT/build/korvel-server"
+  status=$?
+  set -e
+  exit $status
+fi
+
+# Several instances: each on its own port and with its own activity spool,
+# HAProxy on the service port in the foreground.
+PORTS=()
+for i in $(seq 1 "$INSTANCES"); do
+  port=$((SERVICE_PORT + i))
+  PORTS+=("$port")
+  spool=$ACTIVITY_SPOOL_DIR; [ "$spool" = off ] || spool=$spool-$i
+  LISTEN_ADDR=127.0.0.1:$port ACTIVITY_SPOOL_DIR=$spool \
+    TRUSTED_PROXIES=${TRUSTED_PROXIES:-127.0.0.1,::1} "$ROOT/build/korvel-server" &
+  SERVICE_PIDS+=($!)
+  echo "instance $i: port $port, pid $!"
+done
+HAPROXY_CFG=$DIR/haproxy.cfg
+haproxy_config "$ROOT" ":$SERVICE_PORT" 2s "${PORTS[@]}" >"$HAPROXY_CFG"
+cat <<INFO
+HAProxy ($HAPROXY_CFG) spreads port $SERVICE_PORT over the instances. A rolling restart:
+kill -TERM one instance's pid; it answers /readyz 503 and drains for
+SHUTDOWN_DRAIN_SECONDS before it exits. (Here it is not started again.)
+INFO
 set +e
-"$ROOT/build/korvel-server"
+haproxy -db -f "$HAPROXY_CFG"
 status=$?
 set -e
 exit $status

@@ -195,6 +195,26 @@ CREATE TABLE mk_refresh_tokens (
 -- "revoke all of a user" touches only the usable ones
 CREATE INDEX ix_mk_refresh_tokens_user_open ON mk_refresh_tokens (mk_user_id) WHERE revoked_at IS NULL;
 
+-- Failed logins within the limits' window, shared by every instance of the
+-- service so that the limits hold behind a load balancer. Each instance adds
+-- its new failures at most once a second (one row per address and user name
+-- with their count) and in the same statement deletes the rows older than
+-- the window, so the table never holds more than about one window's worth.
+-- An existing database gets it by running this statement and the two
+-- indexes below (see the README).
+CREATE TABLE IF NOT EXISTS mk_login_failures (
+    instance_id text        NOT NULL,  -- random per process
+    address     text        NOT NULL,  -- the client address
+    username    text        NOT NULL,  -- trimmed, lower-cased
+    failures    integer     NOT NULL,
+    -- a later successful login of the name from the address: still counted
+    -- for the address, no longer for the name
+    name_cleared boolean    NOT NULL DEFAULT false,
+    failed_at   timestamptz NOT NULL DEFAULT now()
+);
+CREATE INDEX IF NOT EXISTS ix_mk_login_failures_time ON mk_login_failures (failed_at);
+CREATE INDEX IF NOT EXISTS ix_mk_login_failures_key ON mk_login_failures (address, username);
+
 -- Password-reset tokens; dfusr_id holds the mk_dfusr id. used_at is for the
 -- (single-use) redemption of a link.
 CREATE TABLE dfusr_password_reset (

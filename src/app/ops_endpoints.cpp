@@ -12,6 +12,7 @@
 #include "db/pg.h"
 #include "base/duration_text.h"
 #include "base/url_text.h"
+#include "http/client_address.h"
 #include "http/reply.h"
 
 #include <fmt/format.h>
@@ -36,6 +37,7 @@ void plain(http::Response& res, int status, std::string_view text) {
 }
 
 void readyz(const AppDeps& deps, http::Response& res) {
+  if (deps.draining && deps.draining->load()) return plain(res, 503, "not ready: shutting down");
   std::string failed;
   auto check = [&](const char* name, std::function<void()> ping) {
     std::string why = ping ? PingWithin(std::move(ping), kReadyLimit) : "not configured";
@@ -61,7 +63,7 @@ void serve_metrics(const AppDeps& deps, const http::Request& req, http::Response
   const std::string& token = deps.settings->metrics_token;
   if (!token.empty()) {
     if (!bearer_matches(req, token)) return plain(res, 401, "metrics token required");
-  } else if (!IsLoopbackHost(text::host_of(req.remote_addr))) {
+  } else if (!IsLoopbackHost(http::client_ip(req))) {
     return plain(res, 403, "metrics are served to loopback clients only");
   }
   res.status = 200;

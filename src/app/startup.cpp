@@ -15,16 +15,20 @@
 #include "auth/bearer.h"
 #include "auth/login_throttle.h"
 #include "auth/password_lane.h"
+#include "auth/shared_login_failures.h"
 #include "authz/cache_listener.h"
 #include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
+#include "http/client_address.h"
 #include "http/cors.h"
 #include "http/server.h"
 #include "mail/graph_mailer.h"
+#include "base/duration_text.h"
 #include "base/utf8.h"
 #include "sql/statements.h"
 
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 
@@ -85,6 +89,19 @@ void DebugListUsers(db::PgPool& pool) {
   }
 }
 
+// A rolling restart stops one instance while the load balancer still
+// sends it requests until its health checks fail: /readyz turns 503 at
+// once and requests are served on for the drain period, so that none is
+// refused. A second signal ends the wait early (an operator in a hurry);
+// an interactive Ctrl-C (SIGINT) does not drain at all.
+void Drain(const AppDeps& deps, const sigset_t& stop_signals, std::chrono::seconds drain) {
+  deps.draining->store(true);
+  logging::logf("⏳ /readyz 503: {} boyunca istekler karşılanmaya devam ediyor", text::duration_text(drain));
+  timespec wait{static_cast<time_t>(drain.count()), 0};
+  while (sigtimedwait(&stop_signals, nullptr, &wait) < 0 && errno == EINTR) {
+  }
+}
+
 }  // namespace
 
 int run_service() {
@@ -120,7 +137,10 @@ int run_service() {
     logging::line("✅ Admin dept permissions seeded");
 
   deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
-  deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options(*settings));
+  auto throttle_options = auth::login_throttle_options(*settings);
+  throttle_options.shared = true;
+  deps.login_throttle = std::make_shared<auth::LoginThrottle>(throttle_options);
+  auto shared_login_failures = std::make_unique<auth::SharedLoginFailures>(deps.login_throttle, deps.pg);
 
   auditlog::SpoolOptions spool;
   if (settings->activity_spool_dir != "off") spool.dir = settings->activity_spool_dir;
@@ -138,6 +158,8 @@ int run_service() {
 
   http::ServerOptions options;
   RequiredStep("", [&] { options = server_options(*settings); });
+  http::TrustedProxies trusted_proxies;
+  RequiredStep("❌ ", [&] { trusted_proxies = http::TrustedProxies::parse(settings->trusted_proxies); });
 
   auto router = InitRoutes(deps);
   RegisterServiceMetrics(deps);
@@ -147,6 +169,7 @@ int run_service() {
   pipeline = ServeFrontendWithoutToken(routed, std::move(pipeline));
   pipeline = http::enableCORS(settings->app_frontend_url)(std::move(pipeline));
   pipeline = OpsEndpoints(deps, std::move(pipeline));
+  pipeline = http::ResolveClientAddress(std::move(trusted_proxies), std::move(pipeline));
 
   // Every connection holds a descriptor, and so do the database pools and
   // the files being served; the cap must leave room for those.
@@ -163,8 +186,10 @@ int run_service() {
   sigwait(&stop_signals, &sig);
   auto grace = std::chrono::seconds(settings->shutdown_grace_seconds);
   logging::logf("🛑 {} alındı, sunucu durduruluyor", sig == SIGTERM ? "SIGTERM" : "SIGINT");
+  if (sig == SIGTERM) Drain(deps, stop_signals, std::chrono::seconds(settings->shutdown_drain_seconds));
   server.stop(grace);
   authz_listener.reset();
+  shared_login_failures.reset();  // its last round: the failures of the last second
   size_t lost = deps.activity->Shutdown(grace);
   if (lost > 0) logging::logf("⚠️ auditlog: {} kayıt yazılamadı", lost);
   else logging::line("✅ auditlog kuyruğu yazıldı");

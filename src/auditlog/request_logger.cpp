@@ -5,6 +5,7 @@
 #include "auth/claims.h"
 #include "base/duration_text.h"
 #include "base/url_text.h"
+#include "http/client_address.h"
 #include "http/reply.h"
 
 namespace korvel::auditlog {
@@ -14,7 +15,7 @@ http::Handler RequestLogger(std::shared_ptr<ActivityWriter> activity, http::Hand
     auto started = std::chrono::system_clock::now();
     auto steady_start = std::chrono::steady_clock::now();
     auto claims = auth::GetClaimsFromContext(req.ctx);
-    std::string ip = text::host_of(req.remote_addr);
+    std::string ip = http::client_ip(req);
     std::string user_agent = req.headers.get("User-Agent");
     std::string session_id = claims ? claims->SessionID : std::string();
     std::string method = req.method, path = req.path;

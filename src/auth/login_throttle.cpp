@@ -10,6 +10,15 @@ namespace {
 // table with huge keys.
 constexpr size_t kLongestName = 256;
 constexpr size_t kSweepEvery = 1024;
+// Names from addresses waiting for the shared counts at most (while the
+// database is away); further ones are counted by this instance alone.
+constexpr size_t kMostUnshared = 100000;
+
+template <typename Map>
+auto value_or_zero(const Map& m, const std::string& key) {
+  auto it = m.find(key);
+  return it == m.end() ? typename Map::mapped_type{} : it->second;
+}
 }  // namespace
 
 std::string LoginThrottle::user_key(std::string_view address, std::string_view username) {
@@ -53,8 +62,11 @@ void LoginThrottle::sweep(Clock::time_point now) {
 
 bool LoginThrottle::blocked(std::string_view address, std::string_view username, Clock::time_point now) {
   std::lock_guard lock(mutex_);
-  bool refused = recent(by_address_, std::string(address), now) >= options_.max_per_address ||
-                 recent(by_user_, user_key(address, username), now) >= options_.max_per_user;
+  std::string address_key(address), name_key = user_key(address, username);
+  bool shared = options_.shared && shared_valid_;
+  size_t by_address = shared ? shared_count(true, address_key) : recent(by_address_, address_key, now);
+  size_t by_name = shared ? shared_count(false, name_key) : recent(by_user_, name_key, now);
+  bool refused = by_address >= options_.max_per_address || by_name >= options_.max_per_user;
   if (refused) limited_.fetch_add(1, std::memory_order_relaxed);
   return refused;
 }
@@ -62,7 +74,12 @@ bool LoginThrottle::blocked(std::string_view address, std::string_view username,
 void LoginThrottle::record_failure(std::string_view address, std::string_view username, Clock::time_point now) {
   std::lock_guard lock(mutex_);
   add(by_address_, std::string(address), options_.max_per_address, now);
-  add(by_user_, user_key(address, username), options_.max_per_user, now);
+  std::string key = user_key(address, username);
+  add(by_user_, key, options_.max_per_user, now);
+  if (options_.shared && (pending_.by_user.size() < kMostUnshared || pending_.by_user.contains(key))) {
+    ++pending_.by_user[key].failures;
+    ++pending_.by_address[std::string(address)];
+  }
   if (++records_since_sweep_ >= kSweepEvery) {
     records_since_sweep_ = 0;
     sweep(now);
@@ -71,7 +88,64 @@ void LoginThrottle::record_failure(std::string_view address, std::string_view us
 
 void LoginThrottle::record_success(std::string_view address, std::string_view username) {
   std::lock_guard lock(mutex_);
-  by_user_.erase(user_key(address, username));
+  std::string key = user_key(address, username);
+  by_user_.erase(key);
+  if (!options_.shared) return;
+  shared_.by_user.erase(key);
+  for (auto* set : {&pending_, &in_round_})
+    if (auto it = set->by_user.find(key); it != set->by_user.end()) it->second.cleared = it->second.failures;
+  pending_.clears.insert(std::move(key));
+}
+
+size_t LoginThrottle::shared_count(bool by_address, const std::string& key) const {
+  if (by_address)
+    return value_or_zero(shared_.by_address, key) + value_or_zero(pending_.by_address, key) +
+           value_or_zero(in_round_.by_address, key);
+  auto unshared = [&](const UnsharedSet& s) {
+    Unshared u = value_or_zero(s.by_user, key);
+    return u.failures - u.cleared;
+  };
+  return value_or_zero(shared_.by_user, key) + unshared(pending_) + unshared(in_round_);
+}
+
+LoginThrottle::Batch LoginThrottle::begin_round() {
+  std::lock_guard lock(mutex_);
+  in_round_ = std::move(pending_);
+  pending_ = {};
+  auto split = [](const std::string& key) {
+    size_t nl = key.find('\n');
+    return Batch::Key{key.substr(0, nl), key.substr(nl + 1)};
+  };
+  Batch b;
+  for (const auto& [key, u] : in_round_.by_user) {
+    Batch::Key k = split(key);
+    if (u.failures > u.cleared) b.rows.push_back({k.address, k.username, u.failures - u.cleared, false});
+    if (u.cleared > 0) b.rows.push_back({k.address, k.username, u.cleared, true});
+  }
+  for (const auto& key : in_round_.clears) b.clears.push_back(split(key));
+  return b;
+}
+
+void LoginThrottle::end_round(std::optional<SharedCounts> counts) {
+  std::lock_guard lock(mutex_);
+  if (counts) {
+    shared_ = std::move(*counts);
+    // Cleared by a login after the counts were read.
+    for (const auto& key : pending_.clears) shared_.by_user.erase(key);
+    shared_valid_ = true;
+  } else {
+    // The round's failures and clears wait for the next one.
+    for (const auto& [key, u] : in_round_.by_user) {
+      Unshared& p = pending_.by_user[key];
+      p.cleared += u.cleared;  // a login during the round has set it to all
+      p.failures += u.failures;
+    }
+    for (const auto& [address, n] : in_round_.by_address) pending_.by_address[address] += n;
+    pending_.clears.insert(in_round_.clears.begin(), in_round_.clears.end());
+    shared_ = {};
+    shared_valid_ = false;
+  }
+  in_round_ = {};
 }
 
 size_t LoginThrottle::tracked() {

@@ -12,7 +12,10 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <optional>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace korvel::auth {
 
@@ -22,6 +25,33 @@ class LoginThrottle {
     size_t max_per_address = 30;
     size_t max_per_user = 10;
     std::chrono::seconds window{300};
+    // Several instances add up their failures (auth/shared_login_failures.h).
+    bool shared = false;
+  };
+
+  // With sharing, the counts of every instance as last read from the
+  // database decide, plus this instance's failures not yet in that read;
+  // while the database cannot be read, this instance's own counts decide.
+  struct SharedCounts {
+    std::unordered_map<std::string, size_t> by_address;
+    std::unordered_map<std::string, size_t> by_user;  // by user_key()
+  };
+  // What one round writes: new failures per user name from an address
+  // (name_cleared: failures a later successful login of that name cleared,
+  // still counted for the address), and the names whose successful login
+  // clears their earlier failures.
+  struct Batch {
+    struct Row {
+      std::string address, username;
+      size_t failures = 0;
+      bool name_cleared = false;
+    };
+    struct Key {
+      std::string address, username;
+    };
+    std::vector<Row> rows;
+    std::vector<Key> clears;
+    bool empty() const { return rows.empty() && clears.empty(); }
   };
   using Clock = std::chrono::steady_clock;
 
@@ -33,6 +63,17 @@ class LoginThrottle {
   void record_failure(std::string_view address, std::string_view username, Clock::time_point now = Clock::now());
   void record_success(std::string_view address, std::string_view username);
 
+  // Starts a round: hands over what the shared counts have not seen yet.
+  Batch begin_round();
+  // Ends it: with the counts read after writing the batch, those decide;
+  // without (the database failed) the batch waits for the next round and
+  // this instance's own counts decide meanwhile.
+  void end_round(std::optional<SharedCounts> counts);
+
+  // How a user name from an address is counted: "address\nname", the name
+  // trimmed, lower-cased and cut to a sane length.
+  static std::string user_key(std::string_view address, std::string_view username);
+
   const Options& options() const { return options_; }
   // Logins refused since start (for /metrics).
   uint64_t limited() const { return limited_.load(std::memory_order_relaxed); }
@@ -42,7 +83,17 @@ class LoginThrottle {
 
  private:
   using Failures = std::deque<Clock::time_point>;
-  static std::string user_key(std::string_view address, std::string_view username);
+  // Failures of one name from one address not yet in the shared counts;
+  // `cleared` of them came before a successful login of that name.
+  struct Unshared {
+    size_t failures = 0, cleared = 0;
+  };
+  struct UnsharedSet {
+    std::unordered_map<std::string, Unshared> by_user;
+    std::unordered_map<std::string, size_t> by_address;
+    std::unordered_set<std::string> clears;
+  };
+  size_t shared_count(bool by_address, const std::string& key) const;
   size_t recent(std::unordered_map<std::string, Failures>& map, const std::string& key, Clock::time_point now);
   void add(std::unordered_map<std::string, Failures>& map, const std::string& key, size_t keep,
            Clock::time_point now);
@@ -53,6 +104,10 @@ class LoginThrottle {
   std::unordered_map<std::string, Failures> by_address_;
   std::unordered_map<std::string, Failures> by_user_;
   size_t records_since_sweep_ = 0;
+  UnsharedSet pending_;   // since the current round began
+  UnsharedSet in_round_;  // handed to the current round
+  SharedCounts shared_;
+  bool shared_valid_ = false;
   std::atomic<uint64_t> limited_{0};
 };
 

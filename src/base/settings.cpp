@@ -98,6 +98,13 @@ const auto& table() {
             .meaning = "open client connections at most"},
       Entry{.name = "SHUTDOWN_GRACE_SECONDS", .form = Form::positive, .number = &Settings::shutdown_grace_seconds,
             .meaning = "on SIGTERM/SIGINT: wait for running requests, then for the activity log to be written"},
+      Entry{.name = "SHUTDOWN_DRAIN_SECONDS", .form = Form::positive, .number = &Settings::shutdown_drain_seconds,
+            .meaning = "on SIGTERM: /readyz answers 503 and requests are still served this long, so that a load "
+                       "balancer's health checks move new requests to other instances before accepting stops"},
+      Entry{.name = "TRUSTED_PROXIES", .form = Form::trimmed, .text = &Settings::trusted_proxies,
+            .meaning = "comma-separated addresses or CIDRs (IPv4, IPv6) of proxies whose X-Forwarded-For names the "
+                       "client",
+            .default_note = "none: the connecting peer is the client"},
       Entry{.name = "ACTIVITY_SPOOL_DIR", .form = Form::trimmed_or_default, .text = &Settings::activity_spool_dir,
             .meaning = "directory where activity entries wait while the database cannot take them (off: no spool, "
                        "such entries are lost and counted)"},

@@ -44,6 +44,8 @@ struct Settings {
   long http_worker_threads = 32;                   // HTTP_WORKER_THREADS
   long http_max_connections = 4096;                // HTTP_MAX_CONNECTIONS
   long shutdown_grace_seconds = 5;                 // SHUTDOWN_GRACE_SECONDS
+  long shutdown_drain_seconds = 8;                 // SHUTDOWN_DRAIN_SECONDS
+  std::string trusted_proxies;                     // TRUSTED_PROXIES (trimmed; empty: none)
 
   // Activity log: where entries wait while the database cannot take them
   std::string activity_spool_dir = "activity-spool";        // ACTIVITY_SPOOL_DIR ("off": no spool)

@@ -9,6 +9,7 @@
 #include "http/message.h"
 #include "rates/currency_rates.h"
 
+#include <atomic>
 #include <memory>
 
 namespace korvel::db {
@@ -56,6 +57,9 @@ struct AppDeps {
   std::shared_ptr<authz::RouteDecisionCache> route_cache = authz::NewRouteDecisionCache();
   // The activity log's writer; set at start-up (tests: testing::deps()).
   std::shared_ptr<auditlog::ActivityWriter> activity;
+  // Set when a stop has been asked for: /readyz answers 503 so that the load
+  // balancer sends new requests elsewhere, while those still coming are served.
+  std::shared_ptr<std::atomic<bool>> draining = std::make_shared<std::atomic<bool>>(false);
 };
 
 using RouteHandler = void (*)(const AppDeps& deps, http::Request& req, http::Response& res);

@@ -61,6 +61,9 @@ struct Request {
   Headers headers;
   std::string body;
   std::string remote_addr;  // "host:port" of the peer
+  // The client's address (the peer, or behind a trusted proxy the client it
+  // names); see http/client_address.h. Empty until that layer has run.
+  std::string client_ip;
   RequestContext ctx;
 
   // First value of a query parameter ("+" and percent escapes decoded),

@@ -5,6 +5,7 @@
 #include "base/json_writer.h"
 #include "base/url_text.h"
 #include "base/utf8.h"
+#include "http/client_address.h"
 #include "http/failures.h"
 #include "http/reply.h"
 #include "users/password_handlers.h"
@@ -69,7 +70,7 @@ void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) 
   Credentials c = kBodyFailures([&] { return decode_credentials(req.body); });
   if (c.username.empty() || c.password.empty()) throw http::ErrorReply(401, std::string(kBadCredentials));
 
-  std::string address = text::host_of(req.remote_addr);
+  std::string address = http::client_ip(req);
   auth::LoginThrottle* throttle = deps.login_throttle.get();
   if (throttle && throttle->blocked(address, c.username))
     throw http::ErrorReply(429, std::string(kTooManyFailures))

@@ -36,7 +36,9 @@ inline std::map<std::string, std::string> service_env(const std::string& jwt_sec
                                          {"AZURE_TENANT_ID", "tenant"},
                                          {"AZURE_CLIENT_ID", "client"},
                                          {"AZURE_CLIENT_SECRET", "secret"},
-                                         {"MAIL_FROM", "noreply@example.com"}};
+                                         {"MAIL_FROM", "noreply@example.com"},
+                                         // No load balancer waits for these to leave.
+                                         {"SHUTDOWN_DRAIN_SECONDS", "1"}};
   for (const auto& [k, v] : extra) env[k] = v;
   return env;
 }
