@@ -13,10 +13,11 @@ namespace {
 
 // The route row of (template, method), with the chain's levels when they
 // can be read together. One statement reads both, so a guarded request
-// costs one round trip, and none while the cache holds its answer. When that statement fails, the route
-// row is read on its own and the chain then reads its levels one by one: a
-// failing route table answers "route permission not found", a failing chain
-// "forbidden", each with its own log line. nullopt when the route is not
+// costs one round trip, and none while the cache holds its answer. When
+// that statement fails, the route row is read on its own and the chain
+// then reads its levels one by one: a failing route table answers "route
+// permission not found", a failing chain "forbidden", each with its own log
+// line. nullopt when the route is not
 // registered or its row cannot be read. A successful read of the one
 // statement is kept in the cache for a short time; the fallback's answers
 // never are, so a failing database is asked again on the next request.
