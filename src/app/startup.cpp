@@ -16,6 +16,7 @@
 #include "auth/login_throttle.h"
 #include "auth/password_lane.h"
 #include "authz/cache_listener.h"
+#include "catalog/product_groups.h"
 #include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -121,6 +122,7 @@ int run_service() {
 
   deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
   deps.login_throttle = std::make_shared<auth::LoginThrottle>(auth::login_throttle_options(*settings));
+  deps.product_groups = catalog::NewProductGroupCache(settings->product_group_cache_seconds);
 
   auditlog::SpoolOptions spool;
   if (settings->activity_spool_dir != "off") spool.dir = settings->activity_spool_dir;
