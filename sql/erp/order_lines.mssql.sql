@@ -1,5 +1,7 @@
--- Reads the lines of one order with their document-currency and TRY amounts
--- and product groups, by header id, in line order.
+-- Reads the lines of one order with their document-currency and TRY amounts,
+-- by header id, in line order. The product groups of each line come from
+-- product_groups, kept in the service and matched on the item code there:
+-- joining the product function here scanned it for every order read.
 -- params: $1=@p1
 SELECT
     CAST(L.OrderLineID AS varchar(36)) AS OrderLineID,
@@ -36,12 +38,7 @@ SELECT
     L.CreatedUserName,
     L.CreatedDate,
     L.LastUpdatedUserName,
-    L.LastUpdatedDate,
-    P.ProductAtt42Desc AS UrunIlkGrubu,
-    P.ProductAtt01Desc AS UrunAnaGrubu,
-    P.ProductAtt02Desc AS UrunAltGrubu,
-    P.ProductAtt38Desc AS Fit1,
-    P.ProductAtt39Desc AS Fit2
+    L.LastUpdatedDate
 FROM VARNE_V3.dbo.trOrderLine AS L
 LEFT JOIN VARNE_V3.dbo.trOrderLineCurrency AS CD WITH (NOLOCK)
     ON CD.OrderLineID = L.OrderLineID
@@ -49,7 +46,5 @@ LEFT JOIN VARNE_V3.dbo.trOrderLineCurrency AS CD WITH (NOLOCK)
 LEFT JOIN VARNE_V3.dbo.trOrderLineCurrency AS CL WITH (NOLOCK)
     ON CL.OrderLineID = L.OrderLineID
    AND CL.CurrencyCode = 'TRY'
-LEFT JOIN ProductFilterWithDescription('TR') AS P
-    ON LTRIM(RTRIM(P.ProductCode)) = LTRIM(RTRIM(L.ItemCode))
 WHERE L.OrderHeaderID = @p1
 ORDER BY L.SortOrder ASC

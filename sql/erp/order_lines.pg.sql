@@ -1,10 +1,10 @@
--- Reads the lines of one order with their document-currency and TRY amounts
--- and product groups, by header id, in line order.
+-- Reads the lines of one order with their document-currency and TRY amounts,
+-- by header id, in line order. The product groups of each line come from
+-- product_groups, kept in the service and matched on the item code there:
+-- joining the product function here scanned it for every order read.
 -- params: $1=@p1
 -- VARNE_V3.dbo.x is named dbo.x here, which resolves under any database name.
--- Item codes match the product view ignoring case, as under the ERP's
--- case-insensitive collation; lines without SortOrder come first, as in
--- SQL Server's ascending order.
+-- Lines without SortOrder come first, as in SQL Server's ascending order.
 -- WITH (NOLOCK) has no counterpart: readers never block here.
 SELECT
     upper(L.OrderLineID::text) AS OrderLineID,
@@ -41,12 +41,7 @@ SELECT
     L.CreatedUserName,
     L.CreatedDate,
     L.LastUpdatedUserName,
-    L.LastUpdatedDate,
-    P.ProductAtt42Desc AS UrunIlkGrubu,
-    P.ProductAtt01Desc AS UrunAnaGrubu,
-    P.ProductAtt02Desc AS UrunAltGrubu,
-    P.ProductAtt38Desc AS Fit1,
-    P.ProductAtt39Desc AS Fit2
+    L.LastUpdatedDate
 FROM dbo.trOrderLine AS L
 LEFT JOIN dbo.trOrderLineCurrency AS CD
     ON CD.OrderLineID = L.OrderLineID
@@ -54,7 +49,5 @@ LEFT JOIN dbo.trOrderLineCurrency AS CD
 LEFT JOIN dbo.trOrderLineCurrency AS CL
     ON CL.OrderLineID = L.OrderLineID
    AND CL.CurrencyCode = 'TRY'
-LEFT JOIN ProductFilterWithDescription('TR') AS P
-    ON upper(btrim(P.ProductCode)) = upper(btrim(L.ItemCode))
 WHERE L.OrderHeaderID = $1
 ORDER BY L.SortOrder ASC NULLS FIRST

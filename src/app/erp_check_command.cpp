@@ -6,6 +6,7 @@
 #include "base/settings.h"
 #include "db/erp_check.h"
 #include "catalog/order_inventory.h"
+#include "catalog/product_groups.h"
 #include "catalog/product_lookups.h"
 #include "finance/customer_lists.h"
 #include "finance/statements.h"
@@ -38,6 +39,7 @@ std::vector<db::ErpReader> ErpReaders() {
       reader_of(sql::erp::order_lines_stored, orders::kStoredLineColumns),
       reader_of(sql::erp::order_line_invoiced, orders::kLineInvoicedColumns),
       reader_of(sql::erp::variants_missing, orders::kVariantsMissingColumns),
+      reader_of(sql::erp::product_groups, catalog::kProductGroupColumns),
       reader_of(sql::erp::product_list, catalog::kProductListColumns),
       reader_of(sql::erp::product_detail, catalog::kProductDetailColumns),
       reader_of(sql::erp::product_colors, catalog::kProductColorColumns),

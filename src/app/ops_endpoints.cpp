@@ -8,6 +8,7 @@
 #include "auth/login_throttle.h"
 #include "auth/password_lane.h"
 #include "base/metrics.h"
+#include "catalog/product_groups.h"
 #include "db/erp.h"
 #include "db/pg.h"
 #include "base/duration_text.h"
@@ -188,6 +189,14 @@ void RegisterServiceMetrics(const AppDeps& deps) {
                             [pool_samples] {
                               return pool_samples([](const db::PoolStats& s) { return static_cast<double>(s.waits); });
                             });
+
+  std::weak_ptr<catalog::ProductGroupCache> groups = deps.product_groups;
+  metrics::gauge_provider("korvel_product_group_cache_rows",
+                          "Product rows of the product groups the order reads use now (0 before the first read).",
+                          [=] {
+                            auto g = groups.lock();
+                            return one(g ? static_cast<double>(g->Rows()) : 0);
+                          });
 
   std::weak_ptr<auth::PasswordLane> lane = deps.password_lane;
   metrics::gauge_provider("korvel_password_lane_queue_depth", "Password hashes waiting for a lane thread.", [=] {

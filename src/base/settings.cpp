@@ -119,6 +119,10 @@ const auto& table() {
             .meaning = "entries each authorisation cache keeps at most; a full cache is emptied"},
       Entry{.name = "ORDER_MAX_LINES", .form = Form::positive, .number = &Settings::order_max_lines,
             .meaning = "lines one order request may carry; more get 400"},
+      Entry{.name = "PRODUCT_GROUP_CACHE_SECONDS", .form = Form::up_to_max,
+            .number = &Settings::product_group_cache_seconds, .max = 86400,
+            .meaning = "how old the product groups an order read shows may be, in seconds: they are read for all "
+                       "products at once and kept that long (at most 86400; 0: read with every order read)"},
       Entry{.name = "METRICS_TOKEN", .form = Form::raw, .text = &Settings::metrics_token,
             .meaning = "bearer token that opens /metrics beyond loopback", .default_note = "none: loopback only"},
       Entry{.name = "LOG_LEVEL", .form = Form::trimmed_or_default, .text = &Settings::log_level,

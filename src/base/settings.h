@@ -57,6 +57,7 @@ struct Settings {
 
   // Orders
   long order_max_lines = 2000;  // ORDER_MAX_LINES: lines one order request may carry
+  long product_group_cache_seconds = 60;  // PRODUCT_GROUP_CACHE_SECONDS: 0 to 86400 (0: read with every order)
 
   // Operations
   std::string metrics_token;     // METRICS_TOKEN

@@ -33,6 +33,11 @@ std::shared_ptr<RouteDecisionCache> NewRouteDecisionCache();
 namespace korvel::auditlog {
 class ActivityWriter;
 }
+// Declared here rather than included: the catalogue sits above this header.
+namespace korvel::catalog {
+class ProductGroupCache;
+std::shared_ptr<ProductGroupCache> NewProductGroupCache(long bound_seconds);
+}  // namespace korvel::catalog
 
 namespace korvel {
 
@@ -55,6 +60,11 @@ struct AppDeps {
   // notifications (authz/cache_listener.h).
   std::shared_ptr<authz::PiyasaCache> piyasa_cache = authz::NewPiyasaCache();
   std::shared_ptr<authz::RouteDecisionCache> route_cache = authz::NewRouteDecisionCache();
+  // The product groups the order lines show, read as a whole at most every
+  // PRODUCT_GROUP_CACHE_SECONDS (catalog/product_groups.h); replaced at
+  // start-up with the configured bound.
+  std::shared_ptr<catalog::ProductGroupCache> product_groups =
+      catalog::NewProductGroupCache(Settings{}.product_group_cache_seconds);
   // The activity log's writer; set at start-up (tests: testing::deps()).
   std::shared_ptr<auditlog::ActivityWriter> activity;
   // Set when a stop has been asked for: /readyz answers 503 so that the load

@@ -11,7 +11,7 @@
 //   const http::FailureTable kGetFailures{
 //       {http::Caught::not_found, 404, "Sipariş bulunamadı: {}"},
 //       {http::Caught::any, 500, "Veritabanı hatası: {}"}};
-//   Order order = kGetFailures([&] { return GetOrderByID(erp, id); });
+//   Order order = kGetFailures([&] { return GetOrderByID(erp, groups, id); });
 //
 // In a table's text and log line "{}" stands for the failure's message.
 #include "base/errors.h"

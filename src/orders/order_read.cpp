@@ -114,15 +114,27 @@ OrderDetail ReadOrderLineRow(const db::Row& row) {
   db::read_time_cell_as_text(row.cell(db::column_at(c, "CreatedDate")), d.CreatedDate);
   db::read_cell(row.cell(db::column_at(c, "LastUpdatedUserName")), d.LastUpdatedUserName);
   db::read_time_cell_as_text(row.cell(db::column_at(c, "LastUpdatedDate")), d.LastUpdatedDate);
-  db::read_cell(row.cell(db::column_at(c, "UrunIlkGrubu")), d.UrunIlkGrubu);
-  db::read_cell(row.cell(db::column_at(c, "UrunAnaGrubu")), d.UrunAnaGrubu);
-  db::read_cell(row.cell(db::column_at(c, "UrunAltGrubu")), d.UrunAltGrubu);
-  db::read_cell(row.cell(db::column_at(c, "Fit1")), d.Fit1);
-  db::read_cell(row.cell(db::column_at(c, "Fit2")), d.Fit2);
   return d;
 }
 
-Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
+void AppendWithProductGroups(std::vector<OrderDetail>& lines, OrderDetail line,
+                             const catalog::ProductGroupIndex& groups) {
+  auto found = line.ItemCode.valid ? groups.find(catalog::ProductGroupKey(line.ItemCode.value)) : groups.end();
+  if (found == groups.end()) {
+    lines.push_back(std::move(line));
+    return;
+  }
+  for (const auto& g : found->second) {
+    OrderDetail& copy = lines.emplace_back(line);
+    copy.UrunIlkGrubu = g.first;
+    copy.UrunAnaGrubu = g.main;
+    copy.UrunAltGrubu = g.sub;
+    copy.Fit1 = g.fit1;
+    copy.Fit2 = g.fit2;
+  }
+}
+
+Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::string_view id) {
   logging::logf("[GetOrderByID] begin id={}", id);
   db::Params params{db::Param::str(id)};
 
@@ -141,17 +153,24 @@ Order GetOrderByID(db::ErpDb& erp, std::string_view id) {
   }
 
   Order order{std::move(*header), {}};
-  db::ResultSet lines = OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); },
-                                  [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); });
+  auto log_lines_error = [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); };
+  db::ResultSet lines =
+      OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); }, log_lines_error);
+  // The groups belong to the lines' read: when they cannot be read, the
+  // lines cannot either. An order without lines needs none.
+  std::shared_ptr<const catalog::ProductGroupIndex> product_groups;
+  if (!lines.rows.empty()) product_groups = OrderStep("", [&] { return groups.Get(erp); }, log_lines_error);
   order.lines.reserve(lines.rows.size());
   for (const auto& row : lines.rows)
-    order.lines.push_back(OrderStep("line scan error: ", [&] { return ReadOrderLineRow(row); }));
+    AppendWithProductGroups(order.lines, OrderStep("line scan error: ", [&] { return ReadOrderLineRow(row); }),
+                            *product_groups);
   logging::logf("[GetOrderByID] lines loaded count={}", order.lines.size());
   return order;
 }
 
-Order ReadOrderInScope(db::ErpDb& erp, const authz::CallerMarkets& markets, std::string_view id) {
-  Order order = GetOrderByID(erp, id);
+Order ReadOrderInScope(db::ErpDb& erp, catalog::ProductGroupCache& groups, const authz::CallerMarkets& markets,
+                       std::string_view id) {
+  Order order = GetOrderByID(erp, groups, id);
   if (!CustomerInScope(erp, markets, order.header.CurrAccCode.value)) throw OrderNotFound(id);
   return order;
 }

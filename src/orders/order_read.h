@@ -1,6 +1,7 @@
 #pragma once
 // Reading one whole order (header and lines) from the ERP.
 #include "base/errors.h"
+#include "catalog/product_groups.h"
 #include "db/erp.h"
 #include "db/erp_columns.h"
 #include "db/result.h"
@@ -24,15 +25,17 @@ struct Order {
 };
 
 // The order with the header identifier id (sent to the database unchanged:
-// a text that is no identifier fails there as a database error). Throws
-// OrderNotFound, or db::DbError when a query fails or a row cannot be read
-// ("line scan error: ..." for a line).
-Order GetOrderByID(db::ErpDb& erp, std::string_view id);
+// a text that is no identifier fails there as a database error), its lines
+// with their product groups from groups. Throws OrderNotFound, or
+// db::DbError when a query fails, the product groups cannot be read, or a
+// row cannot be read ("line scan error: ..." for a line).
+Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::string_view id);
 
 // The columns ReadOrderHeaderRow reads: the header's fields in declaration
 // order (VisitOrderHeader), each of the class its field type reads.
 std::vector<db::ErpColumn> OrderHeaderColumns();
-// The columns ReadOrderLineRow reads.
+// The columns ReadOrderLineRow reads. The product groups of a line are not
+// among them: they come from the product group cache (WithProductGroups).
 inline constexpr db::ErpColumn kOrderLineColumns[] = {
     {"OrderLineID", db::ColumnClass::Text},
     {"SortOrder", db::ColumnClass::Integer},
@@ -69,11 +72,6 @@ inline constexpr db::ErpColumn kOrderLineColumns[] = {
     {"CreatedDate", db::ColumnClass::DateTime},
     {"LastUpdatedUserName", db::ColumnClass::Text},
     {"LastUpdatedDate", db::ColumnClass::DateTime},
-    {"UrunIlkGrubu", db::ColumnClass::Text},
-    {"UrunAnaGrubu", db::ColumnClass::Text},
-    {"UrunAltGrubu", db::ColumnClass::Text},
-    {"Fit1", db::ColumnClass::Text},
-    {"Fit2", db::ColumnClass::Text},
 };
 
 // The column OrderExists reads: the number of headers with the id.
@@ -83,9 +81,17 @@ inline constexpr db::ErpColumn kOrderExistsColumns[] = {{"", db::ColumnClass::In
 OrderHeader ReadOrderHeaderRow(const db::Row& row);
 OrderDetail ReadOrderLineRow(const db::Row& row);
 
+// Appends line to lines once per product row of its item code, each copy
+// with that row's groups; a line whose item has no product row (or no item
+// code) once, with its groups NULL. The lines come out as the order lines
+// joined to the product function did.
+void AppendWithProductGroups(std::vector<OrderDetail>& lines, OrderDetail line,
+                             const catalog::ProductGroupIndex& groups);
+
 // The order as the caller may see it: one of a customer outside the
 // caller's markets is OrderNotFound too.
-Order ReadOrderInScope(db::ErpDb& erp, const authz::CallerMarkets& markets, std::string_view id);
+Order ReadOrderInScope(db::ErpDb& erp, catalog::ProductGroupCache& groups, const authz::CallerMarkets& markets,
+                       std::string_view id);
 
 // Whether an order header has the identifier (not limited by market).
 bool OrderExists(db::ErpDb& erp, std::string_view id);
