@@ -28,7 +28,7 @@ chmod 755 "$WORK"
 if ! command -v go >/dev/null || [ ! -d /usr/share/gocode/src/github.com/lib/pq ]; then
   DEBIAN_FRONTEND=noninteractive apt-get install -y golang-go golang-github-lib-pq-dev golang-golang-x-crypto-dev >/dev/null
 fi
-(cd "$ROOT" && GOPATH=/usr/share/gocode GO111MODULE=off GOCACHE=/tmp/gocache go build -o "$WORK/peer-go" "$PEER")
+(cd "$ROOT" && GOPATH=/usr/share/gocode GO111MODULE=off GOCACHE=/tmp/gocache go build -o "$WORK/peer-go" "$(realpath --relative-to="$ROOT" "$PEER")")
 
 bench_fresh_pg
 pg_load "$PORT" 1
