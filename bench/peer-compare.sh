@@ -56,9 +56,11 @@ export BENCH_USER=${BENCH_USER:-ayse.demir}
 export BENCH_PASS; BENCH_PASS=$(bench_password "$BENCH_USER")
 wait_quiet
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# Named before the call: its own WORK= below would change what $WORK means.
+RESULTS=$WORK/results.txt RUN_DIR=$WORK/run
 CPP_ADDR=$LISTEN_ADDR CPP_PID=$SERVER_PID GO_ADDR=127.0.0.1:$PEER_PORT GO_PID=$PEER_PID \
-  PG_DATA=$DIR/data PG_PORT=$PORT WORK=$WORK/run OUT=$WORK/results.txt \
+  PG_DATA=$DIR/data PG_PORT=$PORT WORK=$RUN_DIR OUT=$RESULTS \
   bash "$PEER/compare.sh" "$REPS" "$SECS"
 echo "load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
-bash "$PEER/analyze.sh" "$WORK/results.txt"
-cp "$WORK/results.txt" "${RESULTS_OUT:-/tmp/peer-compare-results.txt}"
+bash "$PEER/analyze.sh" "$RESULTS"
+cp "$RESULTS" "${RESULTS_OUT:-/tmp/peer-compare-results.txt}"
