@@ -1,4 +1,5 @@
 #include "catalog/product_groups.h"
+#include "support/no_erp.h"
 
 #include <gtest/gtest.h>
 
@@ -29,20 +30,10 @@ TEST(ProductGroupKey, ComparesAsTheJoinDid) {
   for (const auto& c : cases) EXPECT_EQ(ProductGroupKey(c.code), c.key) << '"' << c.code << '"';
 }
 
-// The injected read never touches the database handle.
-struct NoErp : db::ErpDb {
-  db::ErpDialect dialect() const override { return db::ErpDialect::Postgres; }
-  void ping() override { throw db::DbError("no database"); }
-  db::ResultSet query(const db::ErpStatement&, const db::Params&, std::chrono::seconds) override {
-    throw db::DbError("no database");
-  }
-  std::unique_ptr<db::ErpTx> begin() override { throw db::DbError("no database"); }
-};
-
 // A cache over a counting read and a clock the test moves by hand. A read
 // can be held at its start (hold) until the test lets it go (release).
 struct Fixture {
-  NoErp erp;
+  testing::NoErp erp;
   std::chrono::steady_clock::time_point now{};
   std::atomic<int> reads{0};
   std::atomic<bool> fail{false};

@@ -3,6 +3,7 @@
 #include "finance/currency_handlers.h"
 
 #include "base/json_reader.h"
+#include "support/no_erp.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -12,19 +13,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The injected look-up never touches the database handle.
-struct NoErp : db::ErpDb {
-  db::ErpDialect dialect() const override { return db::ErpDialect::Postgres; }
-  void ping() override { throw db::DbError("no database"); }
-  db::ResultSet query(const db::ErpStatement&, const db::Params&, std::chrono::seconds) override {
-    throw db::DbError("no database");
-  }
-  std::unique_ptr<db::ErpTx> begin() override { throw db::DbError("no database"); }
-};
-
 // A cache over a counting look-up and a clock the test moves by hand.
 struct CacheFixture {
-  NoErp erp;
+  testing::NoErp erp;
   std::chrono::steady_clock::time_point now{};
   int queries = 0;
   bool fail = false;
