@@ -23,6 +23,11 @@ constexpr std::chrono::seconds kRetry{1};
 // own, so new entries never wait for it; the chunk only bounds what one
 // statement carries and what a failed one repeats.
 constexpr size_t kReplayChunk = 2000;
+// How long a burst waits for the storer to finish the previous one before
+// it goes to the spool instead (sooner when the queue fills meanwhile).
+// Writes normally take a few milliseconds; one this slow means the
+// database is busy or away.
+constexpr std::chrono::milliseconds kSpillAfter{250};
 
 // Who an entry is for decides how much of the queue it may fill. Refused
 // public requests (429 and 503 to a login flood) are the first to go; other
@@ -102,7 +107,7 @@ ActivityWriter::ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity
   if (!pool_) return;
   logging::logf("🟢 auditlog Init called, buffer: {}", capacity_);
   worker_ = std::thread([this] { Work(); });
-  replayer_ = std::thread([this] { Replay(); });
+  storer_ = std::thread([this] { Store(); });
 }
 
 ActivityWriter::~ActivityWriter() {
@@ -112,16 +117,16 @@ ActivityWriter::~ActivityWriter() {
   }
   changed_.notify_all();
   if (worker_.joinable()) worker_.join();
-  StopReplay();
+  StopStoring();
 }
 
-void ActivityWriter::StopReplay() {
+void ActivityWriter::StopStoring() {
   {
     std::lock_guard lock(spool_mutex_);
-    stopping_replay_ = true;
+    stopping_store_ = true;
   }
-  replay_wake_.notify_all();
-  if (replayer_.joinable()) replayer_.join();
+  store_wake_.notify_all();
+  if (storer_.joinable()) storer_.join();
 }
 
 void ActivityWriter::Work() {
@@ -143,10 +148,11 @@ void ActivityWriter::Work() {
         batch.push_back(std::move(items_.front()));
         items_.pop_front();
       }
+      queued_ = 0;
       in_flight_ = batch.size();
     }
     for (const auto& row : batch) LogInsert(row);
-    Deliver(batch);
+    Pass(batch);
     batch.clear();
     {
       std::lock_guard lock(mutex_);
@@ -156,26 +162,98 @@ void ActivityWriter::Work() {
   }
 }
 
-void ActivityWriter::Replay() {
+void ActivityWriter::Pass(std::vector<ActivityRow>& batch) {
+  if (batch.empty()) return;
+  size_t lost = 0;
+  bool no_spool = false;
+  {
+    std::unique_lock lock(spool_mutex_);
+    // While the storer writes the previous burst, this one waits for it as
+    // long as the queue fills slowly. A write that takes longer (a
+    // database busy with other work, or away) sends it to the spool
+    // instead, so the queue never fills behind a slow statement. Without a
+    // spool there is nowhere else to go: it waits, and the queue sheds.
+    auto waited = std::chrono::steady_clock::now();
+    while (storer_busy_ && !spool_.pending()) {
+      if (spool_.enabled() && (queued_ >= capacity_ / 4 || std::chrono::steady_clock::now() - waited >= kSpillAfter))
+        break;
+      store_idle_.wait_for(lock, kGather);
+    }
+    if (!storer_busy_ && !spool_.pending()) {
+      handoff_ = std::move(batch);
+      storer_busy_ = true;
+    } else {
+      // Entries already waiting on disk go first, so this burst queues
+      // behind them.
+      lost = SpoolLocked(batch, 0, no_spool);
+    }
+  }
+  store_wake_.notify_all();
+  CountSpoolLosses(lost, no_spool);
+}
+
+size_t ActivityWriter::SpoolLocked(const std::vector<ActivityRow>& rows, size_t from, bool& no_spool) {
+  no_spool = !spool_.enabled();
+  if (no_spool) return rows.size() - from;
+  size_t lost = spool_.Append(rows, from);
+  spool_bytes_ = spool_.size();
+  return lost;
+}
+
+void ActivityWriter::CountSpoolLosses(size_t lost, bool no_spool) {
+  if (lost == 0) return;
+  if (no_spool) {
+    // Nowhere to keep them: they are lost, as the database refused them.
+    insert_failed_ += lost;
+    return;
+  }
+  spool_full_ += lost;
+  lost_log_.log(fmt::format("❌ auditlog spool full ({} bytes): {} entries lost", spool_bytes_.load(), lost));
+}
+
+void ActivityWriter::Store() {
   while (true) {
     {
       std::unique_lock lock(spool_mutex_);
-      auto due = [&] { return stopping_replay_ || (spool_.pending() && std::chrono::steady_clock::now() >= next_replay_); };
+      auto work = [&] { return storer_busy_ || spool_.pending(); };
+      auto reachable = [&] { return std::chrono::steady_clock::now() >= next_attempt_; };
+      auto due = [&] { return stopping_store_ || (work() && reachable()); };
       while (!due()) {
-        if (spool_.pending()) replay_wake_.wait_until(lock, next_replay_);
-        else replay_wake_.wait(lock);
+        if (work()) store_wake_.wait_until(lock, next_attempt_);
+        else store_wake_.wait(lock);
       }
-      if (stopping_replay_) return;
+      // When stopping, the last burst handed over is still written; the
+      // spool stays on disk for the next start.
+      if (stopping_store_ && !(storer_busy_ && reachable())) {
+        // A burst the database did not take: kept on disk for the next
+        // start (behind anything already there), or lost and counted.
+        if (storer_busy_) {
+          bool no_spool = false;
+          size_t lost = SpoolLocked(handoff_, 0, no_spool);
+          handoff_.clear();
+          storer_busy_ = false;
+          lock.unlock();
+          CountSpoolLosses(lost, no_spool);
+        }
+        return;
+      }
     }
-    if (!ReplayChunk()) {
+    bool reached = false;
+    bool handoff = false;
+    {
       std::lock_guard lock(spool_mutex_);
-      next_replay_ = std::chrono::steady_clock::now() + kRetry;
+      handoff = storer_busy_;
+    }
+    reached = handoff ? StoreHandoff() : ReplayChunk();
+    if (!reached) {
+      std::lock_guard lock(spool_mutex_);
+      next_attempt_ = std::chrono::steady_clock::now() + kRetry;
       continue;
     }
     bool emptied = false;
     {
       std::lock_guard lock(spool_mutex_);
-      emptied = !spool_.pending();
+      emptied = !storer_busy_ && !spool_.pending();
     }
     if (emptied) {
       refused_log_.flush();
@@ -185,45 +263,31 @@ void ActivityWriter::Replay() {
   }
 }
 
-void ActivityWriter::Deliver(std::vector<ActivityRow>& batch) {
-  if (batch.empty()) return;
-  // Entries already waiting on disk go first, so new ones queue behind them.
-  if (SpoolPending()) return ToSpool(batch, 0);
-  auto out = StoreRows(*pool_, batch, StoreVia::copy,
+bool ActivityWriter::StoreHandoff() {
+  // The burst stays in handoff_ while it is written: the worker reads only
+  // storer_busy_, and nothing else touches it.
+  auto out = StoreRows(*pool_, handoff_, StoreVia::copy,
                        [&](const std::string& error) { refused_log_.log("❌ auditlog insert error: " + error); });
   insert_failed_ += out.refused;
-  if (!out.unavailable) return;
-  unavailable_log_.log("❌ auditlog database unavailable, entries wait in the spool: " + out.error);
-  {
-    std::lock_guard lock(spool_mutex_);
-    next_replay_ = std::chrono::steady_clock::now() + kRetry;
-  }
-  ToSpool(batch, out.handled);
-}
-
-bool ActivityWriter::SpoolPending() {
-  std::lock_guard lock(spool_mutex_);
-  return spool_.pending();
-}
-
-void ActivityWriter::ToSpool(const std::vector<ActivityRow>& rows, size_t from) {
   size_t lost = 0;
-  uint64_t size = 0;
+  bool no_spool = false;
   {
     std::lock_guard lock(spool_mutex_);
-    if (!spool_.enabled()) {
-      // Nowhere to keep them: they are lost, as the database refused them.
-      insert_failed_ += rows.size() - from;
-      return;
+    if (out.unavailable && spool_.pending()) {
+      // Later bursts are already on disk: this older one is kept here and
+      // tried again first, so the table still fills in order.
+      handoff_.erase(handoff_.begin(), handoff_.begin() + static_cast<std::ptrdiff_t>(out.handled));
+    } else {
+      if (out.unavailable) lost = SpoolLocked(handoff_, out.handled, no_spool);
+      handoff_.clear();
+      storer_busy_ = false;
     }
-    lost = spool_.Append(rows, from);
-    size = spool_.size();
-    spool_bytes_ = size;
   }
-  replay_wake_.notify_all();
-  if (lost == 0) return;
-  spool_full_ += lost;
-  lost_log_.log(fmt::format("❌ auditlog spool full ({} bytes): {} entries lost", size, lost));
+  store_idle_.notify_all();
+  CountSpoolLosses(lost, no_spool);
+  if (!out.unavailable) return true;
+  unavailable_log_.log("❌ auditlog database unavailable, entries wait in the spool: " + out.error);
+  return false;
 }
 
 bool ActivityWriter::ReplayChunk() {
@@ -284,6 +348,7 @@ void ActivityWriter::Write(ActivityLog entry) {
     if (refused()) return;
     wake = items_.empty();  // the worker sleeps only on an empty queue
     items_.push_back(std::move(row));
+    queued_ = items_.size();
   }
   if (wake) changed_.notify_all();
 }
@@ -328,17 +393,33 @@ QueueStats ActivityWriter::Stats() const {
 }
 
 size_t ActivityWriter::Shutdown(std::chrono::milliseconds limit) {
-  std::unique_lock lock(mutex_);
-  stopping_ = true;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
   changed_.notify_all();
-  changed_.wait_for(lock, limit, [&] { return items_.empty() && in_flight_ == 0; });
-  size_t left = items_.size() + in_flight_;
-  lock.unlock();
+  // The queue empties through two threads and two locks: look every few
+  // milliseconds rather than wire a wake-up through both.
+  auto end = std::chrono::steady_clock::now() + limit;
+  auto left = [&] {
+    size_t n = 0;
+    {
+      std::lock_guard lock(mutex_);
+      n = items_.size() + in_flight_;
+    }
+    std::lock_guard lock(spool_mutex_);
+    return n + (storer_busy_ ? handoff_.size() : 0);
+  };
+  size_t remaining = left();
+  while (remaining > 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    remaining = left();
+  }
   // Drained: the worker is returning, so the join is immediate. Otherwise
   // it is still writing and the stop must not wait past its limit; the
   // destructor joins it.
-  if (left == 0 && worker_.joinable()) worker_.join();
-  return left;
+  if (remaining == 0 && worker_.joinable()) worker_.join();
+  return remaining;
 }
 
 std::string IntUserIDToUUID(int64_t id) {

@@ -1,12 +1,15 @@
 #pragma once
 // The activity log: producers put entries on a bounded queue without ever
-// waiting; one background worker writes them into mk_user_activity_log in
-// bursts. A full queue drops entries rather than slowing a request down,
-// but never those of signed-in users first: the queue keeps room for them
-// that refused public requests (a login flood's 429 and 503 answers) cannot
-// take. While the database cannot take entries they wait in an on-disk
-// spool and are written, in order, once it answers again. Every entry that
-// never reaches the table is counted by its reason.
+// waiting. A worker thread takes them off in bursts and hands each burst to
+// a storer thread, which writes it into mk_user_activity_log and, after an
+// outage, writes back the on-disk spool. The worker itself never waits for
+// the database, so a slow write cannot fill the queue: while the storer is
+// still busy with one burst the next ones go to the spool, and everything
+// reaches the table in order. A full queue drops entries rather than
+// slowing a request down, but never those of signed-in users first: the
+// queue keeps room for them that refused public requests (a login flood's
+// 429 and 503 answers) cannot take. Every entry that never reaches the
+// table is counted by its reason.
 #include "auditlog/activity_entry.h"
 #include "auditlog/activity_spool.h"
 #include "base/throttled_log.h"
@@ -80,15 +83,19 @@ class ActivityWriter {
 
  private:
   void Work();
-  // Writes the spool back into the table, on a thread of its own, so that
-  // a slow replay after an outage never holds up the queue.
-  void Replay();
-  void StopReplay();
-  // The worker's steps.
-  void Deliver(std::vector<ActivityRow>& batch);
-  void ToSpool(const std::vector<ActivityRow>& rows, size_t from);
-  bool SpoolPending();
-  // The replayer's step: false when the database is still away.
+  // The worker's step: hands a burst to the storer, or appends it to the
+  // spool when entries already wait there or the storer stays busy.
+  void Pass(std::vector<ActivityRow>& batch);
+  // Appends rows[from..] to the spool; spool_mutex_ held. Returns how many
+  // were lost (no spool, or no room in it); the caller counts them.
+  size_t SpoolLocked(const std::vector<ActivityRow>& rows, size_t from, bool& no_spool);
+  void CountSpoolLosses(size_t lost, bool no_spool);
+  // The storer: writes each burst handed to it, then whatever waits in the
+  // spool, so a slow write never holds up the queue.
+  void Store();
+  void StopStoring();
+  // The storer's steps: false when the database is away.
+  bool StoreHandoff();
   bool ReplayChunk();
 
   const std::shared_ptr<db::PgPool> pool_;
@@ -98,24 +105,28 @@ class ActivityWriter {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<ActivityRow> items_;
+  std::atomic<size_t> queued_{0};  // items_.size(), read by the worker without mutex_
   bool stopping_ = false;
-  size_t in_flight_ = 0;  // entries the worker has taken but not yet written
+  size_t in_flight_ = 0;  // entries the worker has taken but not yet passed on
   uint64_t queue_full_ = 0;
 
-  // The spool is shared by the worker (which appends) and the replayer
-  // (which reads from the front); spool_mutex_ guards it and the fields up
-  // to replayed_. The counters are read by Stats.
+  // Shared by the worker and the storer; spool_mutex_ guards everything up
+  // to stopping_store_. The counters after it are read by Stats.
   std::mutex spool_mutex_;
-  std::condition_variable replay_wake_;
+  std::condition_variable store_wake_, store_idle_;
+  // The burst the storer writes next (or is writing): older than anything
+  // in the spool, so it is written first.
+  std::vector<ActivityRow> handoff_;
+  bool storer_busy_ = false;  // handoff_ holds a burst not yet written
   ActivitySpool spool_;
-  std::chrono::steady_clock::time_point next_replay_{};
+  std::chrono::steady_clock::time_point next_attempt_{};  // while the database is away
   uint64_t replayed_ = 0;  // rows written from the spool since it last emptied
-  bool stopping_replay_ = false;
+  bool stopping_store_ = false;
   std::atomic<uint64_t> spool_full_{0}, insert_failed_{0}, spool_bytes_{0};
   // One line per second at most for failures that repeat per entry.
   logging::ThrottledLine refused_log_, unavailable_log_, lost_log_;
 
-  std::thread worker_, replayer_;  // last: started once everything above is ready
+  std::thread worker_, storer_;  // last: started once everything above is ready
 };
 
 // A stable UUID-shaped text for an integer user id ("" for id <= 0).

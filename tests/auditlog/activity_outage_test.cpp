@@ -190,6 +190,42 @@ TEST_F(ActivityOutageTest, ASlowReplayNeverHoldsUpTheQueue) {
   EXPECT_EQ(out_of_order.rows.at(0).int64(0), 0);
 }
 
+// The database up but slow to take a burst (here: the table locked, as a
+// long statement or a busy server would hold it up). The bursts behind the
+// slow one go to the spool meanwhile, so the queue never fills, and the
+// table still receives everything in order once the write goes through.
+TEST_F(ActivityOutageTest, ASlowWriteNeverFillsTheQueue) {
+  testing::CaptureLog log;
+  ActivityWriter writer(testing::app_db(), 1000, {spool_dir});
+  int64_t written = 0;
+  auto write = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      auto e = Entry(8, 200);
+      e.Description = std::to_string(written++);
+      writer.Write(std::move(e));
+    }
+  };
+  auto lock = testing::app_db()->begin();
+  lock.exec("LOCK TABLE mk_user_activity_log IN ACCESS EXCLUSIVE MODE");
+  // Five queues' worth while the first burst waits for the lock.
+  for (int burst = 0; burst < 100; ++burst) {
+    write(50);
+    std::this_thread::sleep_for(20ms);
+  }
+  EXPECT_EQ(writer.Stats().queue_full, 0u);
+  EXPECT_GT(writer.Stats().spool_bytes, 0u);
+  lock.rollback();
+  EXPECT_EQ(writer.Shutdown(20s), 0u);
+  ASSERT_TRUE(WaitFor([&] { return !writer.Stats().spool_bytes; }, 20s));
+  EXPECT_EQ(writer.Stats().dropped, 0u);
+  EXPECT_EQ(Stored(), written);
+  auto out_of_order = testing::app_db()->query(
+      "SELECT count(*) FROM (SELECT description::bigint AS n, lag(description::bigint) OVER "
+      "(ORDER BY created_at) AS before FROM mk_user_activity_log WHERE action_target = $1) s WHERE n < before",
+      {db::Param::str(marker)});
+  EXPECT_EQ(out_of_order.rows.at(0).int64(0), 0);
+}
+
 TEST_F(ActivityOutageTest, AFloodOfRefusedLoginsNeverCostsASignedInUsersEntry) {
   const int capacity = 1000, refused = 5000, signed_in = 300;
   ActivityWriter writer(testing::app_db(), capacity);
