@@ -41,8 +41,11 @@ code=$(curl -s -o "$WORK/read.txt" -w '%{http_code}' -H "Authorization: Bearer $
 
 # read WRK_OUTPUT_FILE: runs the reads; prints "p99_ms requests" and keeps
 # wrk's summary in the file.
+# Two wrk threads: with one thread serving all 8 connections the client's
+# own turnaround shows up in the tail (p99 44 ms against 4.7 ms with two,
+# same warm service, same second).
 read_run() {
-  wrk -t1 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" \
+  wrk -t2 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" \
     -H "User-Agent: $1" "$URL$READ_PATH" >"$WORK/$1.txt"
   awk '/^ +99%/ {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)}
                  else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; p99=v}
@@ -56,6 +59,9 @@ psql_app() { pg_psql "$PORT" -d reruva2v -Atc "$1"; }
 
 echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; floods: ${FLOODS[*]} connections logging in as $FLOOD_USER"
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The first seconds of a fresh service and database (connections opened,
+# caches of both filled) are not what the flood is compared with.
+read_run warmup >/dev/null
 wait_quiet
 read -r base_p99 base_n < <(read_run quiet)
 echo "without flood: p99 ${base_p99} ms, ${base_n} reads"
@@ -69,7 +75,14 @@ for FLOOD_CONNS in "${FLOODS[@]}"; do
   read -r p99 n < <(read_run "flood$FLOOD_CONNS")
   wait "$FLOOD_PID" || true
   FLOOD_PID=
-  sleep 2  # the activity writer catches up
+  # The activity writer catches up: bursts spooled while it was slow are
+  # written back within seconds.
+  for _ in $(seq 1 60); do
+    spooled=$(curl -s "$URL/metrics" | awk '/^korvel_activity_spool_bytes/ {print $2}')
+    [ "${spooled:-0}" = 0 ] && break
+    sleep 0.5
+  done
+  sleep 2
   stored=$(rows_of "flood$FLOOD_CONNS")
   echo "flood of $FLOOD_CONNS: read p99 ${p99} ms ($(awk -v a="$p99" -v b="$base_p99" 'BEGIN {printf "%.1f", a / b}')x), ${n} reads answered, ${stored} activity rows, lost $((n - stored))"
   grep -E "login answers|Requests/sec" "$WORK/flood.txt" | sed 's/^/  flood /'
