@@ -9,6 +9,7 @@
 #include "auth/password_lane.h"
 #include "base/metrics.h"
 #include "catalog/product_groups.h"
+#include "finance/customer_list_cache.h"
 #include "db/erp.h"
 #include "db/pg.h"
 #include "base/duration_text.h"
@@ -196,6 +197,12 @@ void RegisterServiceMetrics(const AppDeps& deps) {
                           [=] {
                             auto g = groups.lock();
                             return one(g ? static_cast<double>(g->Rows()) : 0);
+                          });
+  std::weak_ptr<finance::CustomerListCache> customer_lists = deps.customer_lists;
+  metrics::gauge_provider("korvel_customer_list_cache_entries", "Market scopes whose customer list is held now.",
+                          [=] {
+                            auto c = customer_lists.lock();
+                            return one(c ? static_cast<double>(c->Entries()) : 0);
                           });
 
   std::weak_ptr<auth::PasswordLane> lane = deps.password_lane;

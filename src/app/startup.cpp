@@ -18,6 +18,7 @@
 #include "auth/shared_login_failures.h"
 #include "authz/cache_listener.h"
 #include "catalog/product_groups.h"
+#include "finance/customer_list_cache.h"
 #include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -143,6 +144,7 @@ int run_service() {
   deps.login_throttle = std::make_shared<auth::LoginThrottle>(throttle_options);
   auto shared_login_failures = std::make_unique<auth::SharedLoginFailures>(deps.login_throttle, deps.pg);
   deps.product_groups = catalog::NewProductGroupCache(settings->product_group_cache_seconds);
+  deps.customer_lists = finance::NewCustomerListCache(settings->customer_list_cache_seconds);
 
   auditlog::SpoolOptions spool;
   if (settings->activity_spool_dir != "off") spool.dir = settings->activity_spool_dir;

@@ -1,7 +1,8 @@
 #pragma once
-// A map whose entries live a short, fixed time, shared by every request
-// thread. The authorisation caches (route decisions, market codes) are
-// built on it; what keeps them fresh:
+// A map whose entries live a fixed time, shared by every request thread.
+// The authorisation caches (route decisions, market codes) and the
+// customer list (finance/customer_list_cache.h) are built on it; what
+// keeps them fresh:
 //   - an entry expires `ttl` after its read began, so a change that reaches
 //     no invalidation is seen after at most ttl;
 //   - ClearAll drops everything at once (an administrator's save, a
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -35,13 +37,22 @@ inline constexpr std::string_view kCacheHitsHelp = "Authorisation look-ups answe
 inline constexpr std::string_view kCacheMisses = "korvel_authz_cache_misses_total";
 inline constexpr std::string_view kCacheMissesHelp = "Authorisation look-ups that read the database, by cache.";
 
+// The counters a cache's look-ups are counted in, with the "cache" label.
+struct CacheCounters {
+  std::string_view hits = kCacheHits, hits_help = kCacheHitsHelp;
+  std::string_view misses = kCacheMisses, misses_help = kCacheMissesHelp;
+};
+
 template <typename Key, typename Value, typename Hash = std::hash<Key>>
 class TimedCache {
  public:
   using Clock = std::chrono::steady_clock;
+  using Now = std::function<Clock::time_point()>;
 
-  // name: the "cache" label of the hit and miss counters.
-  explicit TimedCache(std::string name, CacheLimits limits = {}) : name_(std::move(name)), limits_(limits) {}
+  // name: the "cache" label of the hit and miss counters. now: where the
+  // time comes from (tests move it by hand).
+  explicit TimedCache(std::string name, CacheLimits limits = {}, CacheCounters counters = {}, Now now = Clock::now)
+      : name_(std::move(name)), counters_(counters), now_(std::move(now)), limits_(limits) {}
 
   void Configure(CacheLimits limits) {
     std::unique_lock lock(mutex_);
@@ -56,9 +67,10 @@ class TimedCache {
     std::optional<Value> found;
     if (usable_.load()) {
       std::shared_lock lock(mutex_);
-      if (auto it = entries_.find(key); it != entries_.end() && Clock::now() < it->second.expires) found = it->second.value;
+      if (auto it = entries_.find(key); it != entries_.end() && now_() < it->second.expires) found = it->second.value;
     }
-    metrics::inc(found ? kCacheHits : kCacheMisses, found ? kCacheHitsHelp : kCacheMissesHelp, {{"cache", name_}});
+    metrics::inc(found ? counters_.hits : counters_.misses, found ? counters_.hits_help : counters_.misses_help,
+                 {{"cache", name_}});
     return found;
   }
 
@@ -68,7 +80,7 @@ class TimedCache {
     uint64_t generation;
     Clock::time_point read_at;
   };
-  Ticket BeginRead() const { return {generation_.load(), Clock::now()}; }
+  Ticket BeginRead() const { return {generation_.load(), now_()}; }
 
   // Keeps value for key until ttl after the read began. A full cache is
   // emptied first: with entries living one second at most, a full cache
@@ -117,6 +129,8 @@ class TimedCache {
   };
 
   const std::string name_;
+  const CacheCounters counters_;
+  const Now now_;
   std::shared_mutex mutex_;
   CacheLimits limits_;
   std::unordered_map<Key, Entry, Hash> entries_;

@@ -59,6 +59,9 @@ struct Settings {
   long order_max_lines = 2000;  // ORDER_MAX_LINES: lines one order request may carry
   long product_group_cache_seconds = 60;  // PRODUCT_GROUP_CACHE_SECONDS: 0 to 86400 (0: read with every order)
 
+  // Customers
+  long customer_list_cache_seconds = 30;  // CUSTOMER_LIST_CACHE_SECONDS: 0 to 86400 (0: read with every request)
+
   // Operations
   std::string metrics_token;     // METRICS_TOKEN
   std::string log_level = "debug";  // LOG_LEVEL: debug or info

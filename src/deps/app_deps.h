@@ -33,11 +33,15 @@ std::shared_ptr<RouteDecisionCache> NewRouteDecisionCache();
 namespace korvel::auditlog {
 class ActivityWriter;
 }
-// Declared here rather than included: the catalogue sits above this header.
+// Declared here rather than included: the features sit above this header.
 namespace korvel::catalog {
 class ProductGroupCache;
 std::shared_ptr<ProductGroupCache> NewProductGroupCache(long bound_seconds);
 }  // namespace korvel::catalog
+namespace korvel::finance {
+class CustomerListCache;
+std::shared_ptr<CustomerListCache> NewCustomerListCache(long bound_seconds);
+}  // namespace korvel::finance
 
 namespace korvel {
 
@@ -65,6 +69,11 @@ struct AppDeps {
   // start-up with the configured bound.
   std::shared_ptr<catalog::ProductGroupCache> product_groups =
       catalog::NewProductGroupCache(Settings{}.product_group_cache_seconds);
+  // The customer list per market scope, read at most every
+  // CUSTOMER_LIST_CACHE_SECONDS (finance/customer_list_cache.h); replaced at
+  // start-up with the configured bound.
+  std::shared_ptr<finance::CustomerListCache> customer_lists =
+      finance::NewCustomerListCache(Settings{}.customer_list_cache_seconds);
   // The activity log's writer; set at start-up (tests: testing::deps()).
   std::shared_ptr<auditlog::ActivityWriter> activity;
   // Set when a stop has been asked for: /readyz answers 503 so that the load

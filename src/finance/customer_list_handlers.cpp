@@ -3,6 +3,7 @@
 #include "auth/claims.h"
 #include "authz/piyasa_scope.h"
 #include "base/log.h"
+#include "finance/customer_list_cache.h"
 #include "finance/customer_lists.h"
 #include "http/failures.h"
 
@@ -28,9 +29,10 @@ void GetCustomerListHandler(const AppDeps& deps, http::Request& req, http::Respo
   auto claims = auth::GetClaimsFromContext(req.ctx);
   if (!claims) throw http::ErrorReply(401, "unauthorized");
   logging::logf("📥 /api/customers | user={} admin={}", claims->ID, claims->IsAdmin());
-  auto list = kCustomerListFailures([&] { return GetCustomerList(*deps.erp, authz::CallerMarketsOf(req.ctx)); });
-  http::write_json(res, 200, CustomerListJson(list));
-  logging::logf("✅ Customer list DONE | user={} | resultCount={}", claims->ID, list.size());
+  auto list = kCustomerListFailures(
+      [&] { return deps.customer_lists->Get(*deps.erp, authz::CallerMarketsOf(req.ctx)); });
+  http::write_json(res, 200, list->body);
+  logging::logf("✅ Customer list DONE | user={} | resultCount={}", claims->ID, list->count);
 }
 
 }  // namespace korvel::finance

@@ -57,8 +57,12 @@ std::vector<Account> GetAccounts(db::ErpDb& erp, const authz::CallerMarkets& mar
   return out;
 }
 
+std::string CustomerListCondition(const authz::CallerMarkets& markets) {
+  return authz::BuildMSSQLPiyasaFilter(markets, "f.CustomerAtt01");
+}
+
 std::vector<CustomerList> GetCustomerList(db::ErpDb& erp, const authz::CallerMarkets& markets) {
-  auto stmt = scoped_statement(sql::erp::customer_list, authz::BuildMSSQLPiyasaFilter(markets, "f.CustomerAtt01"));
+  auto stmt = scoped_statement(sql::erp::customer_list, CustomerListCondition(markets));
   auto rs = erp.query(stmt, {});
   std::vector<CustomerList> out;
   out.reserve(rs.rows.size());

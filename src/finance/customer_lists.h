@@ -50,6 +50,10 @@ struct CustomerList {
 // rest, trimmed; codes of three bytes or fewer unchanged.
 std::string DisplayCode(std::string_view code);
 
+// The caller's market condition as the customer list's statement is run
+// with it: the statement differs between callers by this text alone.
+std::string CustomerListCondition(const authz::CallerMarkets& markets);
+
 // The lists within the caller's markets. Throw db::DbError ("MSSQL query
 // error: ..." when the accounts statement fails).
 std::vector<Account> GetAccounts(db::ErpDb& erp, const authz::CallerMarkets& markets);

@@ -1,13 +1,16 @@
 #include "finance/customer_lists.h"
 #include "finance/customer_list_handlers.h"
+#include "finance/customer_list_cache.h"
 
 #include "auth/claims.h"
 #include "base/json_reader.h"
+#include "support/capture_log.h"
 #include "support/test_env.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
 
 namespace korvel::finance {
@@ -164,6 +167,134 @@ TEST(CustomerLists, RowsCarryTheirAttributes) {
   EXPECT_EQ(ares.body,
             "[{\"display_code\":\"QTA 0001\",\"account_code\":\"QTA0001\",\"account_name\":\"TEST A\"},"
             "{\"display_code\":\"QTB 00012\",\"account_code\":\"QTB00012\",\"account_name\":\"\"}]\n");
+}
+
+// The customer list cache in front of the real statement.
+using namespace std::chrono_literals;
+
+// A test clock: time moves only when the test says so.
+struct TestClock {
+  std::shared_ptr<std::chrono::steady_clock::time_point> now =
+      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+  CustomerListCache::Clock clock() const {
+    return [now = now] { return *now; };
+  }
+};
+
+AppDeps deps_with(std::shared_ptr<CustomerListCache> cache) {
+  AppDeps deps = testing::deps();
+  deps.customer_lists = std::move(cache);
+  return deps;
+}
+
+http::Response customer_list(const AppDeps& deps, const Caller& caller) {
+  auto req = request_as(caller, "/api/customer-list");
+  http::Response res;
+  testing::handle(GetCustomerListHandler, deps, req, res);
+  return res;
+}
+
+const Caller kTwoMarkets{"two markets", "sales", std::vector<std::string>{"QMA", "QMB"}};
+
+// From a warm cache every caller gets, byte for byte, what a read of its
+// own gives at that moment: never another market's customers. Each request
+// logs its two lines, answered from the cache or not.
+TEST(CustomerLists, CachedListsAreEachCallersOwnFreshList) {
+  KORVEL_REQUIRE_ERP_DB();
+  insert_scoped_customers();
+  const Caller callers[] = {
+      {"admin", "admin", std::nullopt},
+      {"one market", "sales", std::vector<std::string>{"QMA"}},
+      {"other market", "sales", std::vector<std::string>{"QMB"}},
+      {"two markets", "sales", std::vector<std::string>{"QMA", "QMB"}},
+      {"quote in code", "sales", std::vector<std::string>{"O'Q"}},
+      {"no markets", "sales", std::vector<std::string>{}},
+      {"admin with markets", " Admin ", std::vector<std::string>{"QMA"}},
+  };
+  TestClock t;
+  AppDeps cached = deps_with(std::make_shared<CustomerListCache>(30s, t.clock()));
+  AppDeps fresh = deps_with(std::make_shared<CustomerListCache>(0s));
+  testing::CaptureLog log;
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& c : callers) {
+      auto want = customer_list(fresh, c);
+      auto got = customer_list(cached, c);
+      ASSERT_EQ(got.effective_status(), 200) << c.what << got.body;
+      EXPECT_EQ(got.body, want.body) << c.what << ", round " << round;
+      EXPECT_EQ(got.headers.get("Content-Type"), "application/json; charset=utf-8");
+    }
+  }
+  EXPECT_EQ(cached.customer_lists->Entries(), 6u);  // the administrators share theirs
+
+  size_t requests = 2 * 2 * std::size(callers), asked = 0, done = 0;
+  for (const auto& l : log.err()) {
+    if (l.find("📥 /api/customers | user=990001 admin=") != std::string::npos) ++asked;
+    if (l.find("✅ Customer list DONE | user=990001 | resultCount=") != std::string::npos) ++done;
+  }
+  EXPECT_EQ(asked, requests);
+  EXPECT_EQ(done, requests);
+  EXPECT_TRUE(log.has_err("✅ Customer list DONE | user=990001 | resultCount=2"));  // two markets, from the cache
+}
+
+TEST(CustomerLists, AChangedCustomerIsSeenOnceTheBoundHasPassedAndNotBefore) {
+  KORVEL_REQUIRE_ERP_DB();
+  insert_scoped_customers();
+  TestClock t;
+  AppDeps deps = deps_with(std::make_shared<CustomerListCache>(30s, t.clock()));
+  auto names = [&] {
+    auto r = customer_list(deps, kTwoMarkets);
+    EXPECT_EQ(r.effective_status(), 200) << r.body;
+    std::vector<std::string> out;
+    auto list = json::parse(r.body);
+    for (const auto& e : list.as_array()) out.emplace_back(e.at("Cari_Ad").as_string());
+    return out;
+  };
+  using Names = std::vector<std::string>;
+  EXPECT_EQ(names(), (Names{"", "TEST A"}));
+
+  exec_pg("UPDATE cdCurrAccDesc SET CurrAccDescription = 'TEST A YENİ' WHERE CurrAccCode = 'QTA0001'");
+  *t.now += 29s;
+  EXPECT_EQ(names(), (Names{"", "TEST A"}));
+  *t.now += 1s;
+  EXPECT_EQ(names(), (Names{"", "TEST A YENİ"}));
+
+  // A bound of 0 keeps nothing: the next change is seen at once.
+  deps.customer_lists = std::make_shared<CustomerListCache>(0s, t.clock());
+  EXPECT_EQ(names(), (Names{"", "TEST A YENİ"}));
+  exec_pg("UPDATE cdCurrAccDesc SET CurrAccDescription = 'TEST A SON' WHERE CurrAccCode = 'QTA0001'");
+  EXPECT_EQ(names(), (Names{"", "TEST A SON"}));
+  insert_scoped_customers();
+}
+
+TEST(CustomerLists, AFailedReadAnswersAsAFailedReadAndKeepsNothing) {
+  KORVEL_REQUIRE_ERP_DB();
+  insert_scoped_customers();
+  TestClock t;
+  auto reads = std::make_shared<std::atomic<int>>(0);
+  auto failing = std::make_shared<std::atomic<bool>>(false);
+  AppDeps deps = deps_with(std::make_shared<CustomerListCache>(
+      30s, t.clock(), [reads, failing](db::ErpDb& erp, const authz::CallerMarkets& markets) {
+        ++*reads;
+        if (*failing) throw db::DbError("cari listesi okunamadı");
+        return GetCustomerList(erp, markets);
+      }));
+  auto first = customer_list(deps, kTwoMarkets);
+  EXPECT_EQ(first.effective_status(), 200);
+
+  *t.now += 30s;
+  *failing = true;
+  for (int i = 0; i < 2; ++i) {  // read again each time: neither the old list nor the failure is kept
+    testing::CaptureLog log;
+    auto failed = customer_list(deps, kTwoMarkets);
+    EXPECT_EQ(failed.effective_status(), 500);
+    EXPECT_EQ(failed.body, "Veritabanı hatası\n");
+    EXPECT_TRUE(log.has_err("❌ Customer list error: cari listesi okunamadı"));
+  }
+  *failing = false;
+  auto r = customer_list(deps, kTwoMarkets);
+  EXPECT_EQ(r.effective_status(), 200);
+  EXPECT_EQ(r.body, first.body);
+  EXPECT_EQ(reads->load(), 4);
 }
 
 TEST(CustomerLists, RefuseCallersWithoutClaims) {
