@@ -19,6 +19,7 @@
 #include "authz/cache_listener.h"
 #include "catalog/product_groups.h"
 #include "finance/customer_list_cache.h"
+#include "orders/customer_scope_cache.h"
 #include "authz/role_department_permissions.h"
 #include "db/erp.h"
 #include "db/pg.h"
@@ -145,6 +146,7 @@ int run_service() {
   auto shared_login_failures = std::make_unique<auth::SharedLoginFailures>(deps.login_throttle, deps.pg);
   deps.product_groups = catalog::NewProductGroupCache(settings->product_group_cache_seconds);
   deps.customer_lists = finance::NewCustomerListCache(settings->customer_list_cache_seconds);
+  deps.customer_scopes = orders::NewCustomerScopeCache(settings->customer_list_cache_seconds);
 
   auditlog::SpoolOptions spool;
   if (settings->activity_spool_dir != "off") spool.dir = settings->activity_spool_dir;

@@ -125,8 +125,9 @@ const auto& table() {
                        "products at once and kept that long (at most 86400; 0: read with every order read)"},
       Entry{.name = "CUSTOMER_LIST_CACHE_SECONDS", .form = Form::up_to_max,
             .number = &Settings::customer_list_cache_seconds, .max = 86400,
-            .meaning = "how old the customer list (GET /api/customer-list) may be, in seconds: each market scope's "
-                       "list is kept that long (at most 86400; 0: read with every request)"},
+            .meaning = "how old the customer list (GET /api/customer-list) and an order read's market-scope check "
+                       "may be, in seconds: each market scope's answers are kept that long (at most 86400; 0: read "
+                       "with every request)"},
       Entry{.name = "METRICS_TOKEN", .form = Form::raw, .text = &Settings::metrics_token,
             .meaning = "bearer token that opens /metrics beyond loopback", .default_note = "none: loopback only"},
       Entry{.name = "LOG_LEVEL", .form = Form::trimmed_or_default, .text = &Settings::log_level,

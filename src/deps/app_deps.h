@@ -42,6 +42,10 @@ namespace korvel::finance {
 class CustomerListCache;
 std::shared_ptr<CustomerListCache> NewCustomerListCache(long bound_seconds);
 }  // namespace korvel::finance
+namespace korvel::orders {
+class CustomerScopeCache;
+std::shared_ptr<CustomerScopeCache> NewCustomerScopeCache(long bound_seconds);
+}  // namespace korvel::orders
 
 namespace korvel {
 
@@ -74,6 +78,10 @@ struct AppDeps {
   // start-up with the configured bound.
   std::shared_ptr<finance::CustomerListCache> customer_lists =
       finance::NewCustomerListCache(Settings{}.customer_list_cache_seconds);
+  // Whether a customer lies in a caller's markets, as order reads ask it,
+  // kept for the same bound (orders/customer_scope_cache.h).
+  std::shared_ptr<orders::CustomerScopeCache> customer_scopes =
+      orders::NewCustomerScopeCache(Settings{}.customer_list_cache_seconds);
   // The activity log's writer; set at start-up (tests: testing::deps()).
   std::shared_ptr<auditlog::ActivityWriter> activity;
   // Set when a stop has been asked for: /readyz answers 503 so that the load

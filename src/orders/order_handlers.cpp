@@ -24,7 +24,7 @@ void GetOrderByIDHandler(const AppDeps& deps, http::Request& req, http::Response
   if (id.empty()) throw http::ErrorReply(400, "Eksik parametre: id");
   logging::outf("📦 /api/order/get/{} çağrıldı", id);
 
-  Order order = kReadFailures([&] { return ReadOrderInScope(*deps.erp, *deps.product_groups, authz::CallerMarketsOf(req.ctx), id); });
+  Order order = kReadFailures([&] { return ReadOrderInScope(*deps.erp, *deps.product_groups, *deps.customer_scopes, authz::CallerMarketsOf(req.ctx), id); });
 
   json::Writer w;
   w.begin_object().key("header");

@@ -168,10 +168,10 @@ Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::stri
   return order;
 }
 
-Order ReadOrderInScope(db::ErpDb& erp, catalog::ProductGroupCache& groups, const authz::CallerMarkets& markets,
-                       std::string_view id) {
+Order ReadOrderInScope(db::ErpDb& erp, catalog::ProductGroupCache& groups, CustomerScopeCache& scopes,
+                       const authz::CallerMarkets& markets, std::string_view id) {
   Order order = GetOrderByID(erp, groups, id);
-  if (!CustomerInScope(erp, markets, order.header.CurrAccCode.value)) throw OrderNotFound(id);
+  if (!scopes.InScope(erp, markets, order.header.CurrAccCode.value)) throw OrderNotFound(id);
   return order;
 }
 

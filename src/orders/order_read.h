@@ -5,6 +5,7 @@
 #include "db/erp.h"
 #include "db/erp_columns.h"
 #include "db/result.h"
+#include "orders/customer_scope_cache.h"
 #include "orders/order_records.h"
 #include "orders/order_scope.h"
 
@@ -89,9 +90,10 @@ void AppendWithProductGroups(std::vector<OrderDetail>& lines, OrderDetail line,
                              const catalog::ProductGroupIndex& groups);
 
 // The order as the caller may see it: one of a customer outside the
-// caller's markets is OrderNotFound too.
-Order ReadOrderInScope(db::ErpDb& erp, catalog::ProductGroupCache& groups, const authz::CallerMarkets& markets,
-                       std::string_view id);
+// caller's markets is OrderNotFound too. The customer's scope comes from
+// scopes (kept for a bounded time).
+Order ReadOrderInScope(db::ErpDb& erp, catalog::ProductGroupCache& groups, CustomerScopeCache& scopes,
+                       const authz::CallerMarkets& markets, std::string_view id);
 
 // Whether an order header has the identifier (not limited by market).
 bool OrderExists(db::ErpDb& erp, std::string_view id);

@@ -41,7 +41,7 @@ TEST_F(OrderServices, ACreatedOrderReadsBackAsItWasSent) {
   auto created = InsertAs(kIstanbul, Header(), {Line("S", 2, "k1"), Line("M", 3.5, "k2")});
   ASSERT_EQ(created.Lines.size(), 2u);
 
-  Order read = ReadOrderInScope(*testing::erp_db(), *testing::deps().product_groups, kIstanbul, created.OrderHeaderID);
+  Order read = ReadOrderInScope(*testing::erp_db(), *testing::deps().product_groups, *testing::deps().customer_scopes, kIstanbul, created.OrderHeaderID);
   EXPECT_EQ(Upper(read.header.OrderHeaderID), Upper(created.OrderHeaderID));
   EXPECT_EQ(read.header.OrderNumber.value, created.OrderNumber);
   EXPECT_EQ(Trimmed(read.header.CurrAccCode), "IST 1001");
