@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <exception>
@@ -21,8 +22,19 @@ struct PasswordLane::Task {
   std::condition_variable done;
 };
 
+namespace {
+
+std::chrono::nanoseconds thread_cpu_time() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+}
+
+}  // namespace
+
 PasswordLane::PasswordLane(Options options) : options_(options) {
   if (options_.threads == 0) options_.threads = 1;
+  options_.busy_percent = std::clamp(options_.busy_percent, 1u, 100u);
   for (size_t i = 0; i < options_.threads; ++i) threads_.emplace_back([this] { worker(); });
 }
 
@@ -78,10 +90,11 @@ PasswordLane::Outcome PasswordLane::run(std::function<void()> work,
 }
 
 void PasswordLane::worker() {
-  // Hashing runs only on processor time that request handling leaves
-  // unused: a flood of logins then slows logins down, never the reads of
-  // users already signed in. SCHED_IDLE needs no privilege; where it is
-  // refused (a restricted container), the lowest nice value is the fallback.
+  // Hashing runs behind this process's request handling: a flood of
+  // logins slows logins down rather than the reads of users already signed
+  // in (see the pause below for the processes beside it). SCHED_IDLE needs
+  // no privilege; where it is refused (a restricted container), the lowest
+  // nice value is the fallback.
   sched_param idle{};
   if (pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle) != 0)
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 19);
@@ -99,13 +112,30 @@ void PasswordLane::worker() {
       rejected_.fetch_add(1, std::memory_order_relaxed);
     } else {
       lock.unlock();
+      auto cpu_before = thread_cpu_time();
       try {
         task->work();
       } catch (...) {
         task->failure = std::current_exception();
       }
+      auto used = thread_cpu_time() - cpu_before;
       lock.lock();
       task->outcome = Outcome::done;
+      --running_;
+      task->finished = true;
+      task->done.notify_all();
+      // The lowest priority keeps hashing behind this process's other
+      // threads only: the database server, and any other process, is
+      // scheduled as a group of its own (a session, a service), against
+      // which a busy lane counts in full. So while a flood keeps the queue
+      // filled, the lane gives back processor time itself: a pause after
+      // each task in proportion to what the task used. Logins then slow
+      // down, and the 503 answers come sooner, instead of the reads.
+      if (options_.busy_percent < 100 && !queue_.empty()) {
+        auto pause = used * (100 - options_.busy_percent) / options_.busy_percent;
+        wake_.wait_for(lock, pause, [&] { return stopping_; });
+      }
+      continue;
     }
     --running_;
     task->finished = true;
@@ -117,6 +147,7 @@ PasswordLane::Options default_password_lane_options() {
   PasswordLane::Options o;
   o.threads = std::max(1u, std::thread::hardware_concurrency());
   o.queue = 4 * o.threads;
+  o.busy_percent = 25;
   return o;
 }
 

@@ -25,6 +25,10 @@ class PasswordLane {
     size_t threads = 2;
     size_t queue = 8;
     std::chrono::milliseconds max_wait{3000};
+    // While work waits, a thread pauses after each task so that hashing
+    // takes at most this share of its time (100: no pause). A lone login
+    // never waits for it.
+    unsigned busy_percent = 100;
   };
   enum class Outcome {
     done,         // the work ran
@@ -65,7 +69,8 @@ class PasswordLane {
   mutable std::atomic<uint64_t> rejected_{0};
 };
 
-// One thread per core, a queue of four per thread, 3 s to start.
+// One thread per core, a queue of four per thread, 3 s to start; under a
+// backlog each thread hashes at most a quarter of its time.
 PasswordLane::Options default_password_lane_options();
 
 }  // namespace korvel::auth

@@ -9,6 +9,8 @@
 #include <sched.h>
 #include <sys/resource.h>
 #include <latch>
+#include <mutex>
+#include <time.h>
 #include <thread>
 
 namespace korvel::auth {
@@ -107,6 +109,51 @@ TEST(PasswordLane, FailuresReachTheCaller) {
 }
 
 // Request threads must always win the processor over hashing.
+// Busy work on the lane thread's own processor clock, as a hash is.
+std::chrono::nanoseconds burn(std::chrono::milliseconds cpu) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec);
+  };
+  auto start = now();
+  while (now() - start < cpu) {
+  }
+  return now() - start;
+}
+
+// A flood keeps the queue filled: each thread then pauses after a task for
+// three times what it used (a quarter of its time hashing), so the lane
+// cannot take the processor from the database beside it. The pause is a
+// lower bound only; a slow machine may add to it.
+TEST(PasswordLane, UnderABacklogHashingTakesAtMostItsShare) {
+  PasswordLane lane({.threads = 1, .queue = 4, .max_wait = 10s, .busy_percent = 25});
+  using Clock = std::chrono::steady_clock;
+  std::mutex m;
+  std::vector<std::pair<Clock::time_point, Clock::time_point>> spans;  // start, end of each task
+  std::vector<std::chrono::nanoseconds> used;
+  Blocker blocker(lane);  // holds the thread until all three wait
+  std::vector<std::future<Outcome>> calls;
+  for (int i = 0; i < 3; ++i)
+    calls.push_back(std::async(std::launch::async, [&] {
+      return lane.run([&] {
+        auto start = Clock::now();
+        auto cpu = burn(15ms);
+        std::lock_guard lock(m);
+        spans.emplace_back(start, Clock::now());
+        used.push_back(cpu);
+      });
+    }));
+  while (lane.waiting() < 3) std::this_thread::sleep_for(1ms);
+  blocker.release_now();
+  for (auto& c : calls) EXPECT_EQ(c.get(), Outcome::done);
+  ASSERT_EQ(spans.size(), 3u);
+  // The first two were followed by waiting work; the last was not.
+  for (size_t i = 0; i + 1 < spans.size(); ++i)
+    EXPECT_GE(spans[i + 1].first - spans[i].second, used[i] * 3 * 9 / 10) << "after task " << i;
+  EXPECT_EQ(default_password_lane_options().busy_percent, 25u);
+}
+
 TEST(PasswordLane, HashesAtTheLowestProcessorPriority) {
   PasswordLane lane({.threads = 1, .queue = 1, .max_wait = 10s});
   int policy = -1, nice_value = 0;
