@@ -1,5 +1,7 @@
 #include "auth/password_lane.h"
 
+#include "http/in_flight.h"
+
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -131,7 +133,14 @@ void PasswordLane::worker() {
       // filled, the lane gives back processor time itself: a pause after
       // each task in proportion to what the task used. Logins then slow
       // down, and the 503 answers come sooner, instead of the reads.
-      if (options_.busy_percent < 100 && !queue_.empty()) {
+      // Only while other requests wait as well: logins alone (a burst in
+      // the morning, a benchmark of logins) run at full speed. The caller
+      // of the task just finished is still in flight.
+      auto others_waiting = [&] {
+        if (!options_.requests_in_flight) return true;
+        return options_.requests_in_flight() > static_cast<int>(running_ + queue_.size()) + 1;
+      };
+      if (options_.busy_percent < 100 && !queue_.empty() && others_waiting()) {
         auto pause = used * (100 - options_.busy_percent) / options_.busy_percent;
         wake_.wait_for(lock, pause, [&] { return stopping_; });
       }
@@ -148,6 +157,7 @@ PasswordLane::Options default_password_lane_options() {
   o.threads = std::max(1u, std::thread::hardware_concurrency());
   o.queue = 4 * o.threads;
   o.busy_percent = 25;
+  o.requests_in_flight = http::requests_in_flight;
   return o;
 }
 

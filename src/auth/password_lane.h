@@ -29,6 +29,10 @@ class PasswordLane {
     // takes at most this share of its time (100: no pause). A lone login
     // never waits for it.
     unsigned busy_percent = 100;
+    // Requests of the process in flight, the lane's own callers included;
+    // the pause is taken only while others are among them. Empty: always
+    // under a backlog.
+    std::function<int()> requests_in_flight;
   };
   enum class Outcome {
     done,         // the work ran
@@ -70,7 +74,8 @@ class PasswordLane {
 };
 
 // One thread per core, a queue of four per thread, 3 s to start; under a
-// backlog each thread hashes at most a quarter of its time.
+// backlog, while other requests wait too, each thread hashes at most a
+// quarter of its time.
 PasswordLane::Options default_password_lane_options();
 
 }  // namespace korvel::auth

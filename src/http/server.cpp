@@ -1,5 +1,7 @@
 #include "http/server.h"
 
+#include "http/in_flight.h"
+
 #include "base/memory_release.h"
 
 #include "base/log.h"
@@ -24,6 +26,12 @@ namespace korvel::http {
 namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace bhttp = boost::beast::http;
+
+namespace {
+std::atomic<int> g_requests_in_flight{0};
+}  // namespace
+
+int requests_in_flight() { return g_requests_in_flight.load(std::memory_order_relaxed); }
 using tcp = asio::ip::tcp;
 
 namespace {
@@ -147,6 +155,7 @@ struct Server::Impl {
     if (accept_paused.exchange(false)) asio::post(acceptor.get_executor(), [this] { accept(); });
   }
   void request_done() {
+    --g_requests_in_flight;
     if (--in_flight == 0) {
       std::lock_guard lock(mutex);
       idle.notify_all();
@@ -198,6 +207,7 @@ class Session : public std::enable_shared_from_this<Session> {
     auto req = parser_->release();
     stream_.expires_never();
     ++server_->in_flight;
+    ++g_requests_in_flight;
     asio::post(server_->workers, [self = shared_from_this(), req = std::move(req)]() mutable {
       self->handle(std::move(req));
     });

@@ -122,36 +122,50 @@ std::chrono::nanoseconds burn(std::chrono::milliseconds cpu) {
   return now() - start;
 }
 
-// A flood keeps the queue filled: each thread then pauses after a task for
-// three times what it used (a quarter of its time hashing), so the lane
-// cannot take the processor from the database beside it. The pause is a
-// lower bound only; a slow machine may add to it.
-TEST(PasswordLane, UnderABacklogHashingTakesAtMostItsShare) {
-  PasswordLane lane({.threads = 1, .queue = 4, .max_wait = 10s, .busy_percent = 25});
+// A flood keeps the queue filled while other requests wait: each thread
+// then pauses after a task for three times what it used (a quarter of its
+// time hashing), so the lane cannot take the processor from the database
+// beside it. Logins with nothing else waiting run back to back.
+TEST(PasswordLane, UnderABacklogHashingTakesAtMostItsShareWhileOthersWait) {
   using Clock = std::chrono::steady_clock;
-  std::mutex m;
-  std::vector<std::pair<Clock::time_point, Clock::time_point>> spans;  // start, end of each task
-  std::vector<std::chrono::nanoseconds> used;
-  Blocker blocker(lane);  // holds the thread until all three wait
-  std::vector<std::future<Outcome>> calls;
-  for (int i = 0; i < 3; ++i)
-    calls.push_back(std::async(std::launch::async, [&] {
-      return lane.run([&] {
-        auto start = Clock::now();
-        auto cpu = burn(15ms);
-        std::lock_guard lock(m);
-        spans.emplace_back(start, Clock::now());
-        used.push_back(cpu);
-      });
-    }));
-  while (lane.waiting() < 3) std::this_thread::sleep_for(1ms);
-  blocker.release_now();
-  for (auto& c : calls) EXPECT_EQ(c.get(), Outcome::done);
-  ASSERT_EQ(spans.size(), 3u);
-  // The first two were followed by waiting work; the last was not.
-  for (size_t i = 0; i + 1 < spans.size(); ++i)
-    EXPECT_GE(spans[i + 1].first - spans[i].second, used[i] * 3 * 9 / 10) << "after task " << i;
+  struct Case {
+    const char* what;
+    int in_flight;  // what the lane is told of the process's requests
+    bool paused;
+  } cases[] = {{"other requests waiting", 1000, true}, {"logins alone", 0, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PasswordLane lane({.threads = 1, .queue = 4, .max_wait = 10s, .busy_percent = 25,
+                       .requests_in_flight = [n = c.in_flight] { return n; }});
+    std::mutex m;
+    std::vector<std::pair<Clock::time_point, Clock::time_point>> spans;  // start, end of each task
+    std::vector<std::chrono::nanoseconds> used;
+    std::vector<std::future<Outcome>> calls;
+    {
+      Blocker blocker(lane);  // holds the thread until all three wait
+      for (int i = 0; i < 3; ++i)
+        calls.push_back(std::async(std::launch::async, [&] {
+          return lane.run([&] {
+            auto start = Clock::now();
+            auto cpu = burn(30ms);
+            std::lock_guard lock(m);
+            spans.emplace_back(start, Clock::now());
+            used.push_back(cpu);
+          });
+        }));
+      while (lane.waiting() < 3) std::this_thread::sleep_for(1ms);
+    }
+    for (auto& call : calls) EXPECT_EQ(call.get(), Outcome::done);
+    ASSERT_EQ(spans.size(), 3u);
+    // The first two were followed by waiting work; the last was not.
+    for (size_t i = 0; i + 1 < spans.size(); ++i) {
+      auto gap = spans[i + 1].first - spans[i].second;
+      if (c.paused) EXPECT_GE(gap, used[i] * 3 * 9 / 10) << "after task " << i;
+      else EXPECT_LT(gap, used[i] * 3 * 9 / 10) << "after task " << i;
+    }
+  }
   EXPECT_EQ(default_password_lane_options().busy_percent, 25u);
+  EXPECT_TRUE(default_password_lane_options().requests_in_flight);
 }
 
 TEST(PasswordLane, HashesAtTheLowestProcessorPriority) {
