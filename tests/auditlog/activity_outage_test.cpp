@@ -86,6 +86,26 @@ struct ActivityOutageTest : ::testing::Test {
         .rows.at(0)
         .int64(0);
   }
+  // Entries of user numbered in their description, in the order written.
+  int64_t numbered = 0;
+  void WriteNumbered(ActivityWriter& writer, int64_t user, int n) {
+    for (int i = 0; i < n; ++i) {
+      auto e = Entry(user, 200);
+      e.Description = std::to_string(numbered++);
+      writer.Write(std::move(e));
+    }
+  }
+  // Stored entries whose number is below that of the entry before them
+  // (by time, per user).
+  int64_t OutOfOrder() {
+    return testing::app_db()
+        ->query("SELECT count(*) FROM (SELECT description::bigint AS n, lag(description::bigint) OVER "
+                "(PARTITION BY dfusr_id ORDER BY created_at) AS before FROM mk_user_activity_log "
+                "WHERE action_target = $1) s WHERE n < before",
+                {db::Param::str(marker)})
+        .rows.at(0)
+        .int64(0);
+  }
   static bool WaitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;
          std::this_thread::sleep_for(50ms))
@@ -134,12 +154,7 @@ TEST_F(ActivityOutageTest, EntriesWrittenDuringAnOutageReachTheTableInOrderAfter
       {db::Param::str(marker), db::Param::time(format_timestamptz(down_at + 200ms)),
        db::Param::time(format_timestamptz(up_at))});
   EXPECT_GT(during.rows.at(0).int64(0), 1000);
-  auto out_of_order = testing::app_db()->query(
-      "SELECT count(*) FROM (SELECT description::bigint AS n, lag(description::bigint) OVER "
-      "(PARTITION BY dfusr_id ORDER BY created_at) AS before FROM mk_user_activity_log "
-      "WHERE action_target = $1) s WHERE n < before",
-      {db::Param::str(marker)});
-  EXPECT_EQ(out_of_order.rows.at(0).int64(0), 0);
+  EXPECT_EQ(OutOfOrder(), 0);
   // One line a second at most about the outage, not one per entry.
   auto lines = log.err();
   auto unavailable = std::count_if(lines.begin(), lines.end(), [](const std::string& l) {
@@ -158,14 +173,7 @@ TEST_F(ActivityOutageTest, ASlowReplayNeverHoldsUpTheQueue) {
   testing::CaptureLog log;
   auto pool = db::PgPool::open(role.conninfo(), {4, 4});
   ActivityWriter writer(pool, 1000, {spool_dir});
-  int64_t written = 0;
-  auto write = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      auto e = Entry(7, 200);
-      e.Description = std::to_string(written++);
-      writer.Write(std::move(e));
-    }
-  };
+  auto write = [&](int n) { WriteNumbered(writer, 7, n); };
   role.Down();
   write(500);
   ASSERT_TRUE(WaitFor([&] { return writer.Stats().spool_bytes > 0; }, 5s));
@@ -182,12 +190,8 @@ TEST_F(ActivityOutageTest, ASlowReplayNeverHoldsUpTheQueue) {
   EXPECT_EQ(writer.Shutdown(20s), 0u);
   ASSERT_TRUE(WaitFor([&] { return !writer.Stats().spool_bytes; }, 20s));
   EXPECT_EQ(writer.Stats().dropped, 0u);
-  EXPECT_EQ(Stored(), written);
-  auto out_of_order = testing::app_db()->query(
-      "SELECT count(*) FROM (SELECT description::bigint AS n, lag(description::bigint) OVER "
-      "(ORDER BY created_at) AS before FROM mk_user_activity_log WHERE action_target = $1) s WHERE n < before",
-      {db::Param::str(marker)});
-  EXPECT_EQ(out_of_order.rows.at(0).int64(0), 0);
+  EXPECT_EQ(Stored(), numbered);
+  EXPECT_EQ(OutOfOrder(), 0);
 }
 
 // The database up but slow to take a burst (here: the table locked, as a
@@ -197,14 +201,7 @@ TEST_F(ActivityOutageTest, ASlowReplayNeverHoldsUpTheQueue) {
 TEST_F(ActivityOutageTest, ASlowWriteNeverFillsTheQueue) {
   testing::CaptureLog log;
   ActivityWriter writer(testing::app_db(), 1000, {spool_dir});
-  int64_t written = 0;
-  auto write = [&](int n) {
-    for (int i = 0; i < n; ++i) {
-      auto e = Entry(8, 200);
-      e.Description = std::to_string(written++);
-      writer.Write(std::move(e));
-    }
-  };
+  auto write = [&](int n) { WriteNumbered(writer, 8, n); };
   auto lock = testing::app_db()->begin();
   lock.exec("LOCK TABLE mk_user_activity_log IN ACCESS EXCLUSIVE MODE");
   // Five queues' worth while the first burst waits for the lock.
@@ -218,12 +215,8 @@ TEST_F(ActivityOutageTest, ASlowWriteNeverFillsTheQueue) {
   EXPECT_EQ(writer.Shutdown(20s), 0u);
   ASSERT_TRUE(WaitFor([&] { return !writer.Stats().spool_bytes; }, 20s));
   EXPECT_EQ(writer.Stats().dropped, 0u);
-  EXPECT_EQ(Stored(), written);
-  auto out_of_order = testing::app_db()->query(
-      "SELECT count(*) FROM (SELECT description::bigint AS n, lag(description::bigint) OVER "
-      "(ORDER BY created_at) AS before FROM mk_user_activity_log WHERE action_target = $1) s WHERE n < before",
-      {db::Param::str(marker)});
-  EXPECT_EQ(out_of_order.rows.at(0).int64(0), 0);
+  EXPECT_EQ(Stored(), numbered);
+  EXPECT_EQ(OutOfOrder(), 0);
 }
 
 TEST_F(ActivityOutageTest, AFloodOfRefusedLoginsNeverCostsASignedInUsersEntry) {
