@@ -5,6 +5,7 @@
 #include "auth/claims.h"
 #include "base/json_reader.h"
 #include "support/capture_log.h"
+#include "support/test_clock.h"
 #include "support/test_env.h"
 
 #include <boost/json.hpp>
@@ -172,14 +173,7 @@ TEST(CustomerLists, RowsCarryTheirAttributes) {
 // The customer list cache in front of the real statement.
 using namespace std::chrono_literals;
 
-// A test clock: time moves only when the test says so.
-struct TestClock {
-  std::shared_ptr<std::chrono::steady_clock::time_point> now =
-      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  CustomerListCache::Clock clock() const {
-    return [now = now] { return *now; };
-  }
-};
+using testing::TestClock;
 
 AppDeps deps_with(std::shared_ptr<CustomerListCache> cache) {
   AppDeps deps = testing::deps();

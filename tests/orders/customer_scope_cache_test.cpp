@@ -4,6 +4,7 @@
 // bound has passed (not before), against the ERP stand-in.
 #include "orders/customer_scope_cache.h"
 #include "orders/order_scope.h"
+#include "support/test_clock.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -41,14 +42,7 @@ struct ScopeCustomer {
   }
 };
 
-// Time moves only when the test says so.
-struct TestClock {
-  std::shared_ptr<std::chrono::steady_clock::time_point> now =
-      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  CustomerScopeCache::Clock clock() const {
-    return [now = now] { return *now; };
-  }
-};
+using testing::TestClock;
 
 const authz::CallerMarkets kQsa{false, {"QSA"}}, kQsb{false, {"QSB"}}, kBoth{false, {"QSB", "QSA"}},
     kNone{false, {}}, kAdmin{true, {}};

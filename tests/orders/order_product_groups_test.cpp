@@ -8,6 +8,7 @@
 #include "auth/claims.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
+#include "support/test_clock.h"
 #include "support/test_env.h"
 
 #include <boost/json.hpp>
@@ -211,14 +212,7 @@ TEST_F(OrderProductGroups, MatchesIgnoreCaseAndBlanksAndRepeatLinesPerProductRow
   }
 }
 
-// A test clock: time moves only when the test says so.
-struct TestClock {
-  std::shared_ptr<std::chrono::steady_clock::time_point> now =
-      std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
-  catalog::ProductGroupCache::Clock clock() const {
-    return [now = now] { return *now; };
-  }
-};
+using testing::TestClock;
 
 std::string first_group_of_line_one(const AppDeps& deps) {
   auto r = get_order(deps, kOwnOrder);
