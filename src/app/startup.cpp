@@ -1,4 +1,5 @@
 #include "app/startup.h"
+#include "db/statement_gate.h"
 
 #include "base/memory_release.h"
 
@@ -130,6 +131,10 @@ int run_service() {
 
   AppDeps deps;
   deps.settings = settings;
+  // Before the first statement of either database.
+  if (settings->postgres_active_statements > 0)
+    db::set_postgres_gate(std::make_shared<db::StatementGate>(
+        static_cast<size_t>(settings->postgres_active_statements), db::kStatementCountsFor));
   deps.erp = ConnectMSSQL(*settings);
   deps.pg = ConnectPostgres(*settings);
   auto authz_listener = authz::SetUpAuthzCaches(deps, settings->postgres_conn, authz::CacheLimitsOf(*settings));

@@ -9,8 +9,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <optional>
+#include <thread>
 
 namespace korvel {
+
+long default_active_statements() {
+  return std::max<long>(2, static_cast<long>(std::thread::hardware_concurrency()));
+}
+
 namespace {
 
 std::string trimmed(const char* name) { return std::string(text::trim_space(base::env(name))); }
@@ -59,6 +65,11 @@ const auto& table() {
             .number_default = &Settings::postgres_max_open_conns,
             .meaning = "idle connections the application database pool keeps",
             .default_note = "POSTGRES_MAX_OPEN_CONNS"},
+      Entry{.name = "POSTGRES_ACTIVE_STATEMENTS", .form = Form::up_to_max,
+            .number = &Settings::postgres_active_statements, .max = 1024,
+            .meaning = "PostgreSQL statements this process runs at once; further ones wait their turn in order, "
+                       "and one running over 50 ms no longer counts (0: no limit)",
+            .default_note = "the processors, at least 2"},
       Entry{.name = "MSSQL_ODBC_DRIVER", .form = Form::raw_or_default, .text = &Settings::mssql_odbc_driver,
             .meaning = "ODBC driver name for SQL Server"},
       Entry{.name = "MSSQL_LOGIN_TIMEOUT_SECONDS", .form = Form::positive,

@@ -14,12 +14,19 @@ struct SettingDoc {
   std::string default_value;  // as shown; "" when there is none
 };
 
+// The processors this process sees, at least 2: as many statements as a
+// PostgreSQL server on this machine can run at once, with the service
+// itself needing processor time too.
+long default_active_statements();
+
 struct Settings {
   // Databases
   std::string postgres_conn;         // POSTGRES_CONN
   std::string mssql_conn;            // MSSQL_CONN
   long postgres_max_open_conns = 30;  // POSTGRES_MAX_OPEN_CONNS
   long postgres_max_idle_conns = 30;  // POSTGRES_MAX_IDLE_CONNS (default: the open limit)
+  // POSTGRES_ACTIVE_STATEMENTS: 0 to 1024 (0: no limit); default the processors
+  long postgres_active_statements = default_active_statements();
   std::string mssql_odbc_driver = "FreeTDS";  // MSSQL_ODBC_DRIVER
   long mssql_login_timeout_seconds = 15;     // MSSQL_LOGIN_TIMEOUT_SECONDS
 

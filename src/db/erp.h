@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace korvel::db {
 
@@ -65,6 +66,9 @@ class ErpDb {
   // begin().
   virtual ResultSet query(const ErpStatement& stmt, const Params& params,
                           std::chrono::seconds timeout = std::chrono::seconds{0}) = 0;
+  // Runs several reads with the same parameters, in one round trip where
+  // the adapter can; one result per statement, retried like query().
+  virtual std::vector<ResultSet> query_batch(const std::vector<const ErpStatement*>& stmts, const Params& params);
   virtual std::unique_ptr<ErpTx> begin() = 0;
   // The connection pool behind the adapter, for monitoring.
   virtual PoolStats stats() { return {}; }

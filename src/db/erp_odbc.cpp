@@ -166,6 +166,15 @@ std::string sp_executesql_call(const std::string& tsql, const Params& params) {
   return fmt::format("EXEC sp_executesql N'{}', N'{}', {}", quoted, tsql_parameter_declarations(params), markers);
 }
 
+std::string sp_executesql_batch(const std::vector<std::string>& tsqls, const Params& params) {
+  std::string batch;
+  for (const auto& tsql : tsqls) {
+    if (!batch.empty()) batch += ";\n";
+    batch += sp_executesql_call(tsql, params);
+  }
+  return batch;
+}
+
 std::string parameter_name(const Params& params, size_t i) {
   return params[i].name.empty() ? fmt::format("p{}", i + 1) : params[i].name;
 }
@@ -219,6 +228,38 @@ class OdbcConnection {
   }
 
   ResultSet exec(const std::string& tsql, const Params& params, std::chrono::seconds timeout) {
+    ResultSet result;
+    bool have_rows = false;
+    run(sp_executesql_call(tsql, params), params, 1, timeout, [&](SQLHSTMT stmt, SQLSMALLINT ncols) {
+      if (ncols > 0 && !have_rows) {
+        have_rows = true;
+        read_rows(stmt, ncols, result);
+      } else if (ncols == 0) {
+        SQLLEN count = 0;
+        if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count > 0) result.affected += count;
+      }
+    });
+    return result;
+  }
+
+  // Reads: one result set with columns per statement, in order.
+  std::vector<ResultSet> exec_batch(const std::vector<std::string>& tsqls, const Params& params) {
+    std::vector<ResultSet> results;
+    run(sp_executesql_batch(tsqls, params), params, tsqls.size(), std::chrono::seconds{0},
+        [&](SQLHSTMT stmt, SQLSMALLINT ncols) {
+          if (ncols > 0) read_rows(stmt, ncols, results.emplace_back());
+        });
+    if (results.size() != tsqls.size())
+      throw DbError(fmt::format("mssql: a batch of {} reads gave {} result sets", tsqls.size(), results.size()));
+    return results;
+  }
+
+ private:
+  // Executes call with params bound `repeat` times over, and hands every
+  // result (with its column count, 0 for a row count) to each_result.
+  template <typename EachResult>
+  void run(const std::string& call_text, const Params& params, size_t repeat, std::chrono::seconds timeout,
+           EachResult&& each_result) {
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     check(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &stmt), SQL_HANDLE_DBC, dbc_, "allocate statement");
     std::unique_ptr<void, void (*)(void*)> guard(stmt, [](void* h) { SQLFreeHandle(SQL_HANDLE_STMT, h); });
@@ -230,41 +271,34 @@ class OdbcConnection {
     buffers.reserve(params.size());
     for (size_t i = 0; i < params.size(); ++i) {
       buffers.push_back(text::utf8_to_utf16(params[i].text));
-      auto& buf = buffers.back();
-      lengths[i] = params[i].is_null() ? SQL_NULL_DATA : static_cast<SQLLEN>(buf.size() * sizeof(char16_t));
-      SQLULEN column_size = buf.empty() ? 1 : buf.size();
-      check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
-                             column_size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column_size, 0, buf.data(),
-                             static_cast<SQLLEN>(buf.size() * sizeof(char16_t)), &lengths[i]),
-            SQL_HANDLE_STMT, stmt, "bind parameter");
+      lengths[i] = params[i].is_null() ? SQL_NULL_DATA : static_cast<SQLLEN>(buffers.back().size() * sizeof(char16_t));
+    }
+    for (size_t round = 0; round < repeat; ++round) {
+      for (size_t i = 0; i < params.size(); ++i) {
+        auto& buf = buffers[i];
+        SQLULEN column_size = buf.empty() ? 1 : buf.size();
+        check(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(round * params.size() + i + 1), SQL_PARAM_INPUT,
+                               SQL_C_WCHAR, column_size > 4000 ? SQL_WLONGVARCHAR : SQL_WVARCHAR, column_size, 0,
+                               buf.data(), static_cast<SQLLEN>(buf.size() * sizeof(char16_t)), &lengths[i]),
+              SQL_HANDLE_STMT, stmt, "bind parameter");
+      }
     }
 
     // The statement goes out as UTF-16, so no client code page ever maps a
     // character of it (a Turkish letter, a quote-like sign in a spliced
     // literal) to something else.
-    std::u16string call = text::utf8_to_utf16(sp_executesql_call(tsql, params));
+    std::u16string call = text::utf8_to_utf16(call_text);
     SQLRETURN rc = SQLExecDirectW(stmt, reinterpret_cast<SQLWCHAR*>(call.data()), static_cast<SQLINTEGER>(call.size()));
     check(rc, SQL_HANDLE_STMT, stmt, "execute");
-
-    ResultSet result;
-    bool have_rows = false;
     while (rc != SQL_NO_DATA) {
       SQLSMALLINT ncols = 0;
       SQLNumResultCols(stmt, &ncols);
-      if (ncols > 0 && !have_rows) {
-        have_rows = true;
-        read_rows(stmt, ncols, result);
-      } else if (ncols == 0) {
-        SQLLEN count = 0;
-        if (SQL_SUCCEEDED(SQLRowCount(stmt, &count)) && count > 0) result.affected += count;
-      }
+      each_result(stmt, ncols);
       rc = SQLMoreResults(stmt);
       check(rc, SQL_HANDLE_STMT, stmt, "next result");
     }
-    return result;
   }
 
- private:
   static void read_rows(SQLHSTMT stmt, SQLSMALLINT ncols, ResultSet& result) {
     for (SQLSMALLINT c = 1; c <= ncols; ++c) {
       SQLCHAR name[256];
@@ -404,6 +438,13 @@ void OdbcErpDb::ping() {
 ResultSet OdbcErpDb::query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) {
   return pool_->run_retrying_lost_connection(
       [&](Pool<OdbcConnection>::Lease& lease) { return lease->exec(stmt.mssql, params, timeout); });
+}
+
+std::vector<ResultSet> OdbcErpDb::query_batch(const std::vector<const ErpStatement*>& stmts, const Params& params) {
+  std::vector<std::string> texts;
+  for (const auto* stmt : stmts) texts.push_back(stmt->mssql);
+  return pool_->run_retrying_lost_connection(
+      [&](Pool<OdbcConnection>::Lease& lease) { return lease->exec_batch(texts, params); });
 }
 
 std::unique_ptr<ErpTx> odbc_transaction(std::unique_ptr<OdbcTxConnection> connection) {

@@ -23,6 +23,9 @@ std::string odbc_connection_string(const std::string& url, const std::string& dr
 // @p1... and @Name parameters exactly as written. Without parameters the
 // text is sent unchanged.
 std::string sp_executesql_call(const std::string& tsql, const Params& params);
+// Several such calls as one batch, each with the same parameters: its
+// markers are the parameters once per statement, in order.
+std::string sp_executesql_batch(const std::vector<std::string>& tsqls, const Params& params);
 
 // The T-SQL parameter name of params[i]: its own name, else p1, p2, ...
 std::string parameter_name(const Params& params, size_t i);
@@ -72,6 +75,7 @@ class OdbcErpDb : public ErpDb {
   ErpDialect dialect() const override { return ErpDialect::SqlServer; }
   void ping() override;
   ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;
+  std::vector<ResultSet> query_batch(const std::vector<const ErpStatement*>& stmts, const Params& params) override;
   std::unique_ptr<ErpTx> begin() override;
   PoolStats stats() override { return pool_->stats(); }
 

@@ -42,6 +42,13 @@ ResultSet PgErpDb::query(const ErpStatement& stmt, const Params& params, std::ch
   });
 }
 
+std::vector<ResultSet> PgErpDb::query_batch(const std::vector<const ErpStatement*>& stmts, const Params& params) {
+  std::vector<std::string_view> texts;
+  for (const auto* stmt : stmts) texts.push_back(stmt->pg);
+  return pool_->run_retrying_lost_connection(
+      [&](Pool<PgConnection>::Lease& lease) { return lease->exec_batch(texts, params); });
+}
+
 std::unique_ptr<ErpTx> PgErpDb::begin() { return std::make_unique<PgErpTx>(*pool_); }
 
 std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings) {

@@ -11,6 +11,7 @@ class PgErpDb : public ErpDb {
   ErpDialect dialect() const override { return ErpDialect::Postgres; }
   void ping() override;
   ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;
+  std::vector<ResultSet> query_batch(const std::vector<const ErpStatement*>& stmts, const Params& params) override;
   std::unique_ptr<ErpTx> begin() override;
   PoolStats stats() override { return pool_->stats(); }
 

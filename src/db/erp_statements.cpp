@@ -117,6 +117,13 @@ ErpStatement ErpStatement::without_clause(std::string_view clause) const {
   return out;
 }
 
+std::vector<ResultSet> ErpDb::query_batch(const std::vector<const ErpStatement*>& stmts, const Params& params) {
+  std::vector<ResultSet> out;
+  out.reserve(stmts.size());
+  for (const auto* stmt : stmts) out.push_back(query(*stmt, params));
+  return out;
+}
+
 PoolOptions erp_pool_options() { return PoolOptions{0, 32, std::chrono::seconds{0}, std::chrono::seconds{0}}; }
 
 const ErpStatement& erp_statement(std::string_view name) {

@@ -1,4 +1,5 @@
 #include "db/pg.h"
+#include "db/statement_gate.h"
 
 
 #include <fmt/format.h>
@@ -88,18 +89,16 @@ PgConnection::Description PgConnection::describe(std::string_view sql) {
   return out;
 }
 
-ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
+namespace {
+
+std::vector<const char*> param_values(const Params& params) {
   std::vector<const char*> values;
   values.reserve(params.size());
   for (const auto& p : params) values.push_back(p.is_null() ? nullptr : p.text.c_str());
-  std::string text(sql);
-  const std::string* name = params.empty() ? nullptr : prepared_name(text);
-  PGresult* res = name ? PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
-                                        nullptr, 0)
-                       : PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
-                                      nullptr, nullptr, 0);
-  std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
-  if (failed(res)) throw_result_error(conn_, res);
+  return values;
+}
+
+ResultSet to_result_set(PGresult* res) {
   ResultSet rs;
   int ncols = PQnfields(res);
   for (int c = 0; c < ncols; ++c) rs.columns.emplace_back(PQfname(res, c));
@@ -118,6 +117,79 @@ ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
   const char* affected = PQcmdTuples(res);
   if (affected && *affected) rs.affected = std::strtoll(affected, nullptr, 10);
   return rs;
+}
+
+}  // namespace
+
+ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
+  auto values = param_values(params);
+  std::string text(sql);
+  const std::string* name = params.empty() ? nullptr : prepared_name(text);
+  auto turn = enter_postgres_gate();
+  PGresult* res = name ? PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
+                                        nullptr, 0)
+                       : PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
+                                      nullptr, nullptr, 0);
+  std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
+  if (failed(res)) throw_result_error(conn_, res);
+  return to_result_set(res);
+}
+
+std::vector<ResultSet> PgConnection::exec_batch(const std::vector<std::string_view>& sqls, const Params& params) {
+  auto values = param_values(params);
+  // Prepared beforehand: preparing inside the pipeline would need its own
+  // result handling for a step that runs once per connection.
+  std::vector<std::string> texts(sqls.begin(), sqls.end());
+  std::vector<const std::string*> names;
+  for (const auto& text : texts) names.push_back(params.empty() ? nullptr : prepared_name(text));
+  auto turn = enter_postgres_gate();
+  if (PQenterPipelineMode(conn_) != 1) throw DbError(trim_message(PQerrorMessage(conn_)));
+  bool sent = true;
+  for (size_t i = 0; sent && i < texts.size(); ++i) {
+    sent = names[i] ? PQsendQueryPrepared(conn_, names[i]->c_str(), static_cast<int>(values.size()), values.data(),
+                                          nullptr, nullptr, 0) == 1
+                    : PQsendQueryParams(conn_, texts[i].c_str(), static_cast<int>(values.size()), nullptr,
+                                        values.data(), nullptr, nullptr, 0) == 1;
+  }
+  if (!sent || PQpipelineSync(conn_) != 1) {
+    // The session's state is unknown: the pool does not take it back.
+    std::string msg = trim_message(PQerrorMessage(conn_));
+    throw DbError(msg.empty() ? "could not send the statements" : msg, "08006");
+  }
+  // Every statement's results, then the sync point, are read whatever
+  // happens, so the session is ready for its next use. After a failure the
+  // server skips the rest of the batch (PGRES_PIPELINE_ABORTED).
+  std::vector<ResultSet> out;
+  std::unique_ptr<PGresult, decltype(&PQclear)> first_error(nullptr, &PQclear);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    while (PGresult* res = PQgetResult(conn_)) {
+      std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
+      auto status = PQresultStatus(res);
+      if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) out.push_back(to_result_set(res));
+      else if (!first_error && status != PGRES_PIPELINE_ABORTED) first_error = std::move(guard);
+    }
+    if (PQstatus(conn_) == CONNECTION_BAD) break;
+  }
+  bool synced = false;
+  for (int nulls = 0; nulls < 2 && PQstatus(conn_) != CONNECTION_BAD;) {
+    PGresult* res = PQgetResult(conn_);
+    if (!res) {
+      ++nulls;  // none is expected before the sync point
+      continue;
+    }
+    std::unique_ptr<PGresult, decltype(&PQclear)> guard(res, &PQclear);
+    if (PQresultStatus(res) == PGRES_PIPELINE_SYNC) {
+      synced = true;
+      break;
+    }
+  }
+  if (synced) PQexitPipelineMode(conn_);
+  if (first_error) throw_result_error(conn_, first_error.get());
+  if (!synced || out.size() != texts.size()) {
+    std::string msg = trim_message(PQerrorMessage(conn_));
+    throw DbError(msg.empty() ? "the connection was lost during a batch" : msg, "08006");
+  }
+  return out;
 }
 
 int64_t PgConnection::copy_in(std::string_view copy_sql, std::string_view data) {

@@ -25,6 +25,11 @@ class PgConnection {
 
   // Runs one statement with $1, $2, ... parameters (text format).
   ResultSet exec(std::string_view sql, const Params& params = {});
+  // Runs several statements, each with the same parameters, in one round
+  // trip (libpq's pipeline mode); returns one result per statement. The
+  // first failure is thrown once every result has been read; the
+  // statements after it do not run.
+  std::vector<ResultSet> exec_batch(const std::vector<std::string_view>& sqls, const Params& params);
   // Runs a COPY ... FROM STDIN statement with data (in the COPY text
   // format) as its input; returns the number of rows it stored.
   int64_t copy_in(std::string_view copy_sql, std::string_view data);

@@ -134,10 +134,11 @@ void AppendWithProductGroups(std::vector<OrderDetail>& lines, OrderDetail line,
   }
 }
 
-Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::string_view id) {
-  logging::logf("[GetOrderByID] begin id={}", id);
-  db::Params params{db::Param::str(id)};
+namespace {
 
+// The header and the lines, read one after the other: each failure is
+// logged as the step it happened in.
+std::pair<std::optional<OrderHeader>, db::ResultSet> ReadStepByStep(db::ErpDb& erp, const db::Params& params) {
   auto header = OrderStep(
       "",
       [&]() -> std::optional<OrderHeader> {
@@ -147,6 +148,34 @@ Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::stri
         return ReadOrderHeaderRow(rs.rows.front());
       },
       [](const std::exception& e) { logging::logf("[GetOrderByID] header error: {}", e.what()); });
+  if (!header) return {std::nullopt, {}};
+  auto log_lines_error = [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); };
+  return {std::move(header),
+          OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); }, log_lines_error)};
+}
+
+// Both reads in one round trip, where the adapter can: each round trip to
+// a busy database waits for its turn, and this read is the hottest one.
+// Should the batch fail, the reads run again step by step, which names the
+// step that fails (or succeeds, when the failure was passing).
+std::pair<std::optional<OrderHeader>, db::ResultSet> ReadHeaderAndLines(db::ErpDb& erp, const db::Params& params) {
+  try {
+    auto both = erp.query_batch(
+        {&db::erp_statement(sql::erp::order_header), &db::erp_statement(sql::erp::order_lines)}, params);
+    if (both.at(0).empty()) return {std::nullopt, {}};
+    return {ReadOrderHeaderRow(both[0].rows.front()), std::move(both.at(1))};
+  } catch (const std::exception&) {
+    return ReadStepByStep(erp, params);
+  }
+}
+
+}  // namespace
+
+Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::string_view id) {
+  logging::logf("[GetOrderByID] begin id={}", id);
+  db::Params params{db::Param::str(id)};
+
+  auto [header, lines] = ReadHeaderAndLines(erp, params);
   if (!header) {
     logging::logf("[GetOrderByID] not found: {}", id);
     throw OrderNotFound(id);
@@ -154,8 +183,6 @@ Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::stri
 
   Order order{std::move(*header), {}};
   auto log_lines_error = [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); };
-  db::ResultSet lines =
-      OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); }, log_lines_error);
   // The groups belong to the lines' read: when they cannot be read, the
   // lines cannot either. An order without lines needs none.
   std::shared_ptr<const catalog::ProductGroupIndex> product_groups;

@@ -45,6 +45,14 @@ TEST(SpExecuteSql, KeepsStatementTextAndDeclaresParameters) {
             "@Flag = ?, @OrderHeaderID = ?, @p3 = ?, @p4 = ?, @p5 = ?");
 }
 
+TEST(SpExecuteSql, ABatchRepeatsTheParametersForEachStatement) {
+  EXPECT_EQ(sp_executesql_batch({"SELECT a FROM h WHERE id = @p1", "SELECT b FROM l WHERE id = @p1"},
+                                {Param::str("x")}),
+            "EXEC sp_executesql N'SELECT a FROM h WHERE id = @p1', N'@p1 nvarchar(max)', @p1 = ?;\n"
+            "EXEC sp_executesql N'SELECT b FROM l WHERE id = @p1', N'@p1 nvarchar(max)', @p1 = ?");
+  EXPECT_EQ(sp_executesql_batch({"SELECT 1", "SELECT 2"}, {}), "SELECT 1;\nSELECT 2");
+}
+
 TEST(OpenErp, ChoosesTheAdapterByScheme) {
   EXPECT_EQ(open_erp("sqlserver://u:p@127.0.0.1:1?databaseName=X")->dialect(), ErpDialect::SqlServer);
   EXPECT_EQ(open_erp("postgresql://postgres@127.0.0.1:1/varne_v3")->dialect(), ErpDialect::Postgres);

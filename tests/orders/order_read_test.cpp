@@ -190,6 +190,56 @@ TEST(OrderRead, ErrorAnswers) {
   }
 }
 
+// The header and the lines go to the database together; when that fails,
+// they are read again one by one, and the failing step is the one logged.
+struct BatchFails : db::ErpDb {
+  std::shared_ptr<db::ErpDb> real = testing::erp_db();
+  int batches = 0;
+  db::ErpDialect dialect() const override { return real->dialect(); }
+  void ping() override { real->ping(); }
+  db::ResultSet query(const db::ErpStatement& s, const db::Params& p, std::chrono::seconds t) override {
+    return real->query(s, p, t);
+  }
+  std::vector<db::ResultSet> query_batch(const std::vector<const db::ErpStatement*>&, const db::Params&) override {
+    ++batches;
+    throw db::DbError("server closed the connection unexpectedly");
+  }
+  std::unique_ptr<db::ErpTx> begin() override { return real->begin(); }
+};
+
+TEST(OrderRead, AFailedBatchIsReadAgainStepByStep) {
+  KORVEL_REQUIRE_ERP_DB();
+  auto erp = std::make_shared<BatchFails>();
+  auto deps = testing::deps();
+  deps.erp = erp;
+  auto get = [](const AppDeps& with, const std::string& id) {
+    auto req = http::make_request("GET", "/api/order/get/" + id);
+    auto claims = std::make_shared<auth::Claims>();
+    claims->RoleCode = "admin";
+    req.ctx.claims = claims;
+    req.ctx.path_vars = {{"id", id}};
+    http::Response res;
+    testing::handle(GetOrderByIDHandler, with, req, res);
+    return std::to_string(res.effective_status()) + " " + res.body;
+  };
+  for (const char* id : {kUsdOrder, kNoLinesOrder, kUnknownOrder}) EXPECT_EQ(get(deps, id), get(testing::deps(), id)) << id;
+  EXPECT_EQ(erp->batches, 3);
+}
+
+TEST(OrderRead, AFailingReadLogsItsStepOnce) {
+  KORVEL_REQUIRE_ERP_DB();
+  std::vector<std::string> logged;
+  logging::set_sink_for_tests([&](logging::Stream, std::string_view l) { logged.emplace_back(l); });
+  auto r = call(GetOrderByIDHandler, "/api/order/get/", "abc");
+  logging::set_sink_for_tests(nullptr);
+  EXPECT_EQ(r.status, 500);
+  auto count = [&](std::string_view what) {
+    return std::count_if(logged.begin(), logged.end(), [&](const auto& l) { return l.find(what) != l.npos; });
+  };
+  EXPECT_EQ(count("[GetOrderByID] header error: "), 1);
+  EXPECT_EQ(count("[GetOrderByID] lines error: "), 0);
+}
+
 TEST(OrderRead, ExistsCheck) {
   KORVEL_REQUIRE_ERP_DB();
   struct Case {
