@@ -26,42 +26,48 @@ size_t StatementGate::counted() const {
 
 size_t StatementGate::waiting() const {
   std::lock_guard lock(mutex_);
-  return static_cast<size_t>(next_ticket_ - serving_);
+  return queue_.size();
 }
 
 StatementGate::Pass StatementGate::enter() {
   if (limit_ == 0) return Pass{};
   std::unique_lock lock(mutex_);
-  const uint64_t ticket = next_ticket_++;
+  if (queue_.empty() && counted_locked(Clock::now()) < limit_) return admit_locked();
+  // In line. Only the first in line is ever woken (by a statement that
+  // ends, or when the oldest counted one stops counting), so a freed place
+  // wakes one thread, not every waiting one.
+  std::condition_variable turn;
+  queue_.push_back(&turn);
   while (true) {
     auto now = Clock::now();
-    if (ticket == serving_ && counted_locked(now) < limit_) break;
-    if (ticket != serving_) {
-      turn_.wait(lock);
-      continue;
+    if (queue_.front() == &turn) {
+      if (counted_locked(now) < limit_) break;
+      auto oldest_counted = running_.begin();
+      while (now - *oldest_counted >= long_after_) ++oldest_counted;
+      turn.wait_until(lock, *oldest_counted + long_after_);
+    } else {
+      turn.wait(lock);
     }
-    // First in line: the next statement to stop counting frees a place
-    // too, without telling anyone.
-    auto oldest_counted = running_.begin();
-    while (oldest_counted != running_.end() && now - *oldest_counted >= long_after_) ++oldest_counted;
-    turn_.wait_until(lock, *oldest_counted + long_after_);
   }
-  ++serving_;
+  queue_.pop_front();
+  Pass pass = admit_locked();
+  // The next in line may find a place too.
+  if (!queue_.empty()) queue_.front()->notify_one();
+  return pass;
+}
+
+StatementGate::Pass StatementGate::admit_locked() {
   running_.push_back(Clock::now());
-  auto slot = std::prev(running_.end());
-  lock.unlock();
-  turn_.notify_all();  // the next in line may go too
-  return Pass{this, slot};
+  return Pass{this, std::prev(running_.end())};
 }
 
 void StatementGate::leave(std::list<Clock::time_point>::iterator slot) {
-  {
-    std::lock_guard lock(mutex_);
-    running_.erase(slot);
-  }
-  turn_.notify_all();
+  std::lock_guard lock(mutex_);
+  running_.erase(slot);
+  if (!queue_.empty()) queue_.front()->notify_one();
 }
 
+// The process's gate for PostgreSQL.
 namespace {
 std::shared_ptr<StatementGate> g_postgres_gate;
 }

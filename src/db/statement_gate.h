@@ -11,7 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <cstdint>
+#include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -52,16 +52,15 @@ class StatementGate {
 
  private:
   size_t counted_locked(Clock::time_point now) const;
+  Pass admit_locked();
   void leave(std::list<Clock::time_point>::iterator slot);
 
   const size_t limit_;
   const std::chrono::milliseconds long_after_;
   mutable std::mutex mutex_;
-  std::condition_variable turn_;
-  std::list<Clock::time_point> running_;  // start times, oldest first
-  // Tickets keep the queue in order: a caller goes when its number is next.
-  uint64_t next_ticket_ = 0;
-  uint64_t serving_ = 0;
+  std::list<Clock::time_point> running_;      // start times, oldest first
+  std::deque<std::condition_variable*> queue_;  // the waiting, first come first
+
 };
 
 // The gate of the PostgreSQL statements of this process (the application
