@@ -33,14 +33,15 @@ struct Reply {
 
 // As an administrator, whom no market limits (the market scope of a single
 // order is tested with the order writes).
-Reply call(RouteHandler handler, const std::string& path, const std::string& id) {
+Reply call(RouteHandler handler, const std::string& path, const std::string& id,
+           const AppDeps& deps = testing::deps()) {
   auto req = http::make_request("GET", path + id);
   auto claims = std::make_shared<auth::Claims>();
   claims->RoleCode = "admin";
   req.ctx.claims = claims;
   req.ctx.path_vars = {{"id", id}};
   http::Response res;
-  testing::handle(handler, testing::deps(), req, res);
+  testing::handle(handler, deps, req, res);
   return {res.effective_status(), res.headers.get("Content-Type"), res.body};
 }
 
@@ -212,17 +213,12 @@ TEST(OrderRead, AFailedBatchIsReadAgainStepByStep) {
   auto erp = std::make_shared<BatchFails>();
   auto deps = testing::deps();
   deps.erp = erp;
-  auto get = [](const AppDeps& with, const std::string& id) {
-    auto req = http::make_request("GET", "/api/order/get/" + id);
-    auto claims = std::make_shared<auth::Claims>();
-    claims->RoleCode = "admin";
-    req.ctx.claims = claims;
-    req.ctx.path_vars = {{"id", id}};
-    http::Response res;
-    testing::handle(GetOrderByIDHandler, with, req, res);
-    return std::to_string(res.effective_status()) + " " + res.body;
-  };
-  for (const char* id : {kUsdOrder, kNoLinesOrder, kUnknownOrder}) EXPECT_EQ(get(deps, id), get(testing::deps(), id)) << id;
+  for (const char* id : {kUsdOrder, kNoLinesOrder, kUnknownOrder}) {
+    auto apart = call(GetOrderByIDHandler, "/api/order/get/", id, deps);
+    auto together = call(GetOrderByIDHandler, "/api/order/get/", id);
+    EXPECT_EQ(apart.status, together.status) << id;
+    EXPECT_EQ(apart.body, together.body) << id;
+  }
   EXPECT_EQ(erp->batches, 3);
 }
 
