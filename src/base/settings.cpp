@@ -14,7 +14,7 @@
 namespace korvel {
 
 long default_active_statements() {
-  return std::max<long>(1, static_cast<long>(std::thread::hardware_concurrency())) + 1;
+  return 2 * std::max<long>(1, static_cast<long>(std::thread::hardware_concurrency()));
 }
 
 namespace {
@@ -69,7 +69,7 @@ const auto& table() {
             .number = &Settings::postgres_active_statements, .max = 1024,
             .meaning = "PostgreSQL statements this process runs at once; further ones wait their turn in order, "
                        "and one running over 50 ms no longer counts (0: no limit)",
-            .default_note = "the processors and one more"},
+            .default_note = "twice the processors"},
       Entry{.name = "MSSQL_ODBC_DRIVER", .form = Form::raw_or_default, .text = &Settings::mssql_odbc_driver,
             .meaning = "ODBC driver name for SQL Server"},
       Entry{.name = "MSSQL_LOGIN_TIMEOUT_SECONDS", .form = Form::positive,

@@ -14,9 +14,9 @@ struct SettingDoc {
   std::string default_value;  // as shown; "" when there is none
 };
 
-// The processors this process sees, and one more: as many statements as a
-// PostgreSQL server on this machine can run at once, plus one so that no
-// processor idles while a finished statement's place is being handed on.
+// Twice the processors this process sees: a statement's place is held from
+// its sending until its worker runs again after the answer, so about half
+// of that time the statement uses no processor of the database.
 long default_active_statements();
 
 struct Settings {
@@ -25,7 +25,7 @@ struct Settings {
   std::string mssql_conn;            // MSSQL_CONN
   long postgres_max_open_conns = 30;  // POSTGRES_MAX_OPEN_CONNS
   long postgres_max_idle_conns = 30;  // POSTGRES_MAX_IDLE_CONNS (default: the open limit)
-  // POSTGRES_ACTIVE_STATEMENTS: 0 to 1024 (0: no limit); default the processors and one more
+  // POSTGRES_ACTIVE_STATEMENTS: 0 to 1024 (0: no limit); default twice the processors
   long postgres_active_statements = default_active_statements();
   std::string mssql_odbc_driver = "FreeTDS";  // MSSQL_ODBC_DRIVER
   long mssql_login_timeout_seconds = 15;     // MSSQL_LOGIN_TIMEOUT_SECONDS
