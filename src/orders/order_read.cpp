@@ -136,6 +136,9 @@ void AppendWithProductGroups(std::vector<OrderDetail>& lines, OrderDetail line,
 
 namespace {
 
+// The lines' step of the read, and the product groups that belong to it.
+void LogLinesError(const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); }
+
 // The header and the lines, read one after the other: each failure is
 // logged as the step it happened in.
 std::pair<std::optional<OrderHeader>, db::ResultSet> ReadStepByStep(db::ErpDb& erp, const db::Params& params) {
@@ -149,9 +152,8 @@ std::pair<std::optional<OrderHeader>, db::ResultSet> ReadStepByStep(db::ErpDb& e
       },
       [](const std::exception& e) { logging::logf("[GetOrderByID] header error: {}", e.what()); });
   if (!header) return {std::nullopt, {}};
-  auto log_lines_error = [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); };
   return {std::move(header),
-          OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); }, log_lines_error)};
+          OrderStep("", [&] { return erp.query(db::erp_statement(sql::erp::order_lines), params); }, LogLinesError)};
 }
 
 // Both reads in one round trip, where the adapter can: each round trip to
@@ -182,11 +184,10 @@ Order GetOrderByID(db::ErpDb& erp, catalog::ProductGroupCache& groups, std::stri
   }
 
   Order order{std::move(*header), {}};
-  auto log_lines_error = [](const std::exception& e) { logging::logf("[GetOrderByID] lines error: {}", e.what()); };
   // The groups belong to the lines' read: when they cannot be read, the
   // lines cannot either. An order without lines needs none.
   std::shared_ptr<const catalog::ProductGroupIndex> product_groups;
-  if (!lines.rows.empty()) product_groups = OrderStep("", [&] { return groups.Get(erp); }, log_lines_error);
+  if (!lines.rows.empty()) product_groups = OrderStep("", [&] { return groups.Get(erp); }, LogLinesError);
   order.lines.reserve(lines.rows.size());
   for (const auto& row : lines.rows)
     AppendWithProductGroups(order.lines, OrderStep("line scan error: ", [&] { return ReadOrderLineRow(row); }),
