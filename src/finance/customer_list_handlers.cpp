@@ -31,7 +31,9 @@ void GetCustomerListHandler(const AppDeps& deps, http::Request& req, http::Respo
   logging::logf("📥 /api/customers | user={} admin={}", claims->ID, claims->IsAdmin());
   auto list = kCustomerListFailures(
       [&] { return deps.customer_lists->Get(*deps.erp, authz::CallerMarketsOf(req.ctx)); });
-  http::write_json(res, 200, list->body);
+  // The cached answer's own bytes go out, shared rather than copied: the
+  // list of a large customer base runs to a megabyte.
+  http::write_json(res, 200, std::shared_ptr<const std::string>(list, &list->body));
   logging::logf("✅ Customer list DONE | user={} | resultCount={}", claims->ID, list->count);
 }
 

@@ -80,6 +80,10 @@ struct Response {
   int status = 0;  // 0 until a handler sets one; sent as 200
   Headers headers;
   std::string body;
+  // An answer kept elsewhere (a cached list of a megabyte) is sent from
+  // those bytes rather than copied for every request; when set, it goes
+  // out in place of `body`. write_json sets it, the other writers clear it.
+  std::shared_ptr<const std::string> shared_body;
   // Sent no sooner than this after the handler returns. A client refused
   // for load retries at once; holding its answer (without holding a
   // worker) keeps its retries from becoming a flood of their own.

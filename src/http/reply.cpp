@@ -9,12 +9,21 @@ void write_error(Response& res, int status, std::string_view message) {
   res.status = status;
   res.body.assign(message);
   res.body.push_back('\n');
+  res.shared_body.reset();
 }
 
 void write_json(Response& res, int status, std::string body, std::string_view content_type) {
   res.headers.set("Content-Type", std::string(content_type));
   res.status = status;
   res.body = std::move(body);
+  res.shared_body.reset();
+}
+
+void write_json(Response& res, int status, std::shared_ptr<const std::string> body, std::string_view content_type) {
+  res.headers.set("Content-Type", std::string(content_type));
+  res.status = status;
+  res.body.clear();
+  res.shared_body = std::move(body);
 }
 
 std::string_view reason_phrase(int status) {

@@ -2,6 +2,7 @@
 // The two ways a handler answers: a plain-text error reply or a JSON body.
 #include "http/message.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ void write_error(Response& res, int status, std::string_view message);
 
 // A JSON document (already ending in a line break) with the given status.
 void write_json(Response& res, int status, std::string body, std::string_view content_type = kJsonUtf8);
+// The same for a document that is kept and shared (a cached answer).
+void write_json(Response& res, int status, std::shared_ptr<const std::string> body,
+                std::string_view content_type = kJsonUtf8);
 
 // The standard reason phrase of a status ("Forbidden" for 403).
 std::string_view reason_phrase(int status);

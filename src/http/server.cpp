@@ -1,6 +1,7 @@
 #include "http/server.h"
 
 #include "http/in_flight.h"
+#include "http/shared_text_body.h"
 
 #include "base/memory_release.h"
 
@@ -43,8 +44,10 @@ Request to_request(const bhttp::request<bhttp::string_body>& in, const std::stri
   return r;
 }
 
-bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bool keep_alive, bool head) {
-  bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.effective_status()), version};
+using WireResponse = bhttp::response<SharedTextBody>;
+
+WireResponse to_wire(Response&& res, unsigned version, bool keep_alive, bool head) {
+  WireResponse out{static_cast<bhttp::status>(res.effective_status()), version};
   for (const auto& [k, v] : res.headers.items()) {
     // A line break in a value would end the header early and let the rest
     // pass as further headers or a body; it becomes a blank instead.
@@ -63,10 +66,11 @@ bhttp::response<bhttp::string_body> to_wire(Response&& res, unsigned version, bo
   }
   int status = res.effective_status();
   bool bodyless = status == 204 || status == 304 || (status >= 100 && status < 200);
-  if (!bodyless && !out.count(bhttp::field::content_type) && !res.body.empty())
+  size_t length = res.shared_body ? res.shared_body->size() : res.body.size();
+  if (!bodyless && !out.count(bhttp::field::content_type) && length > 0)
     out.set(bhttp::field::content_type, "text/plain; charset=utf-8");
-  size_t length = res.body.size();
-  if (!head && !bodyless) out.body() = std::move(res.body);
+  if (!head && !bodyless)
+    out.body() = res.shared_body ? std::move(res.shared_body) : std::make_shared<const std::string>(std::move(res.body));
   out.keep_alive(keep_alive);
   if (!bodyless) out.content_length(length);
   return out;
@@ -262,7 +266,7 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void send(Response&& res, unsigned version, bool keep_alive, bool head, bool counted = false) {
-    auto msg = std::make_shared<bhttp::response<bhttp::string_body>>(to_wire(std::move(res), version, keep_alive, head));
+    auto msg = std::make_shared<WireResponse>(to_wire(std::move(res), version, keep_alive, head));
     stream_.expires_after(server_->options.write_timeout);
     bhttp::async_write(stream_, *msg, [self = shared_from_this(), msg, keep_alive, counted](beast::error_code ec, size_t) {
       if (counted) self->server_->request_done();

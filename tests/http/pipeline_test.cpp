@@ -7,10 +7,16 @@
 #include "support/test_env.h"
 #include "http/cors.h"
 #include "http/failure_guard.h"
+#include "http/failures.h"
 #include "http/reply.h"
 #include "support/capture_log.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace korvel {
 namespace {
@@ -180,6 +186,34 @@ TEST_F(PipelineTest, FailureGuardTurnsFaultInto500AndServesOn) {
   http::Response second;
   guarded(req, second);
   EXPECT_EQ(second.body, "fine");
+}
+
+// A handler that had already answered from a shared (cached) document and
+// then failed: the error goes out, not the document.
+TEST_F(PipelineTest, FailureAfterASharedAnswerSendsOnlyTheError) {
+  auto cached = std::make_shared<const std::string>("[{\"Cari_Kod\":\"GAA 0001\"}]\n");
+  struct Case {
+    const char* what;
+    std::function<void()> fail;
+    int status;
+    std::string body;
+  };
+  const std::vector<Case> cases = {
+      {"an error reply", [] { throw http::ErrorReply(403, "forbidden"); }, 403, "forbidden\n"},
+      {"a fault", [] { throw std::runtime_error("late"); }, 500, "internal server error\n"},
+  };
+  for (const auto& c : cases) {
+    http::Handler guarded = http::FailureGuard([&](http::Request&, http::Response& res) {
+      http::write_json(res, 200, cached);
+      c.fail();
+    });
+    auto req = http::make_request("GET", "/api/customer-list");
+    http::Response res;
+    guarded(req, res);
+    EXPECT_EQ(res.status, c.status) << c.what;
+    EXPECT_EQ(res.body, c.body) << c.what;
+    EXPECT_EQ(res.shared_body, nullptr) << c.what;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The HTTP server over a real socket: keep-alive, the body limit, the read
 // time-out, a handler fault that must not take the process down, the
-// connection cap, running out of descriptors, peers' addresses and a
-// client that leaves while its request is handled.
+// connection cap, running out of descriptors, peers' addresses, answers
+// sent from shared bytes and a client that leaves while its request is
+// handled.
 #include "http/reply.h"
 #include "http/server.h"
 #include "support/capture_log.h"
@@ -27,6 +28,9 @@ struct ServerTest : ::testing::Test {
   std::unique_ptr<Server> server;
 
   std::atomic<bool> saw_client_gone{false};
+  // A kept answer, larger than one socket write.
+  std::shared_ptr<const std::string> shared_answer =
+      std::make_shared<const std::string>("[" + std::string(300000, 'x') + "]\n");
 
   void start(ServerOptions o, std::string address = "127.0.0.1") {
     o.address = std::move(address);
@@ -36,6 +40,7 @@ struct ServerTest : ::testing::Test {
       if (req.path == "/header") res.headers.set("X-Echo", "a\r\nSet-Cookie: x=1");
       if (req.path == "/peer") return write_error(res, 200, req.remote_addr);
       if (req.path == "/held") res.send_after = std::chrono::milliseconds(400);
+      if (req.path == "/shared") return write_json(res, 200, shared_answer);
       if (req.path == "/wait-for-client") {
         for (int i = 0; i < 40 && !req.client_gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         saw_client_gone = req.client_gone();
@@ -158,6 +163,24 @@ TEST_F(ServerTest, HeadHasHeadersButNoBody) {
   std::string got = exchange("HEAD /h HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
   EXPECT_NE(got.find("Content-Length: 23"), std::string::npos) << got;
   EXPECT_EQ(got.find("{\"path\""), std::string::npos) << got;
+}
+
+// A shared answer goes out whole, as often as it is asked for, and stays
+// as it was; HEAD gives its length only.
+TEST_F(ServerTest, SharedAnswerIsSentWholeEachTime) {
+  start({});
+  std::string twice = exchange(
+      "GET /shared HTTP/1.1\r\nHost: x\r\n\r\nGET /shared HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::string head = "Content-Length: " + std::to_string(shared_answer->size()) + "\r\n";
+  size_t first = twice.find(*shared_answer);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_NE(twice.find(*shared_answer, first + shared_answer->size()), std::string::npos);
+  EXPECT_NE(twice.find(head), std::string::npos);
+  EXPECT_EQ(*shared_answer, "[" + std::string(300000, 'x') + "]\n");
+
+  std::string got = exchange("HEAD /shared HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_NE(got.find(head), std::string::npos) << got;
+  EXPECT_EQ(got.find("xxx"), std::string::npos);
 }
 
 TEST_F(ServerTest, MappedIPv4PeersAreWrittenAsIPv4) {

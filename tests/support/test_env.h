@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace korvel::testing {
 
@@ -66,6 +67,8 @@ inline std::string jwt_secret() { return env_or_empty("JWT_SECRET"); }
 // that turns its http::ErrorReply (or an unexpected failure) into the answer.
 inline void handle(RouteHandler fn, const AppDeps& deps, http::Request& req, http::Response& res) {
   http::FailureGuard([&](http::Request& r, http::Response& s) { fn(deps, r, s); })(req, res);
+  // What the server would send: a shared answer's bytes, read as the body.
+  if (res.shared_body) res.body = *std::exchange(res.shared_body, nullptr);
 }
 
 }  // namespace korvel::testing
