@@ -31,12 +31,14 @@ MAIL_DIR=/tmp/korvel-run-mail-$PORT
 STANDIN_PORT=${GRAPH_STANDIN_PORT:-8025}
 STANDIN_PID=
 SERVICE_PIDS=()
+HAPROXY_PID=
 pg_stop "$DIR"
 rm -rf "$MAIL_DIR"
 # A cleanup step that fails (a process already gone) must not skip the
 # ones after it: a trap runs under set -e too.
 cleanup() {
   local pid
+  [ -n "$HAPROXY_PID" ] && { kill "$HAPROXY_PID" 2>/dev/null; wait "$HAPROXY_PID" 2>/dev/null; } || true
   for pid in "${SERVICE_PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${SERVICE_PIDS[@]}"; do wait "$pid" 2>/dev/null || true; done
   [ -n "$STANDIN_PID" ] && kill "$STANDIN_PID" 2>/dev/null || true
@@ -44,6 +46,11 @@ cleanup() {
   pg_stop "$DIR"
 }
 trap cleanup EXIT
+# The service and HAProxy run as children this script waits for, so that
+# stopping the script (Ctrl-C, or a TERM from whatever started it) stops
+# them too, through the cleanup; a foreground child would be left running.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 echo "starting PostgreSQL on 127.0.0.1:$PORT and loading demo data (scale $SCALE)..."
 pg_start "$DIR" "$PORT"
 pg_load "$PORT" "$SCALE"
@@ -98,8 +105,10 @@ INFO
 
 cd "$ROOT"
 if [ "$INSTANCES" = 1 ]; then
+  "$ROOT/build/korvel-server" &
+  SERVICE_PIDS+=($!)
   set +e
-  "$ROOT/build/korvel-server"
+  wait "${SERVICE_PIDS[0]}"
   status=$?
   set -e
   exit $status
@@ -124,8 +133,10 @@ HAProxy ($HAPROXY_CFG) spreads port $SERVICE_PORT over the instances. A rolling 
 kill -TERM one instance's pid; it answers /readyz 503 and drains for
 SHUTDOWN_DRAIN_SECONDS before it exits. (Here it is not started again.)
 INFO
+haproxy -db -f "$HAPROXY_CFG" &
+HAPROXY_PID=$!
 set +e
-haproxy -db -f "$HAPROXY_CFG"
+wait "$HAPROXY_PID"
 status=$?
 set -e
 exit $status
