@@ -60,7 +60,6 @@ class StatementGate {
   mutable std::mutex mutex_;
   std::list<Clock::time_point> running_;      // start times, oldest first
   std::deque<std::condition_variable*> queue_;  // the waiting, first come first
-
 };
 
 // The gate of the PostgreSQL statements of this process (the application

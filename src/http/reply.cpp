@@ -20,9 +20,7 @@ void write_json(Response& res, int status, std::string body, std::string_view co
 }
 
 void write_json(Response& res, int status, std::shared_ptr<const std::string> body, std::string_view content_type) {
-  res.headers.set("Content-Type", std::string(content_type));
-  res.status = status;
-  res.body.clear();
+  write_json(res, status, std::string(), content_type);
   res.shared_body = std::move(body);
 }
 
