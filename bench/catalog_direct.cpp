@@ -19,6 +19,7 @@
 #include "auditlog/request_logger.h"
 #include "auth/token.h"
 #include "authz/route_guard.h"
+#include "authz/user_state.h"
 #include "base/log.h"
 #include "catalog/order_inventory.h"
 #include "catalog/product_handlers.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
   };
   deps.activity = std::make_shared<auditlog::ActivityWriter>(deps.pg, 1000);
   http::Handler guarded =
-      auditlog::RequestLogger(deps.activity, authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, handler));
+      auditlog::RequestLogger(deps.activity, authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, deps.user_standings, handler));
   run_for(
       n, seconds,
       [&] {

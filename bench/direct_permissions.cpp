@@ -10,6 +10,7 @@
 #include "auth/token.h"
 #include "authz/effective_permission_handlers.h"
 #include "authz/route_guard.h"
+#include "authz/user_state.h"
 #include "base/log.h"
 #include "db/pg.h"
 #include "run_for.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
   auto claims = auth::ValidateToken(token, std::getenv("JWT_SECRET"));
 
   RouteHandler handler = what == "routes" ? authz::GetUserRoutePermissionsHandler : authz::GetMyEffectivePermissions;
-  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, bind_handler(deps, handler));
+  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, deps.user_standings, bind_handler(deps, handler));
   std::string tmpl = what == "routes" ? "/api/permissions/routes" : "/api/permissions/effective";
 
   auto counts = bench::run_for(threads, seconds, [&](int) {

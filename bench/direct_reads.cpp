@@ -9,6 +9,7 @@
 #include "base/log.h"
 #include "auth/token.h"
 #include "authz/route_guard.h"
+#include "authz/user_state.h"
 #include "db/erp.h"
 #include "db/pg.h"
 #include "finance/customer_list_handlers.h"
@@ -52,7 +53,7 @@ int main(int argc, char** argv) {
       finance::GetCustomerListHandler(deps, req, res);
     }
   };
-  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, read);
+  http::Handler guarded = authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache, deps.route_cache, deps.user_standings, read);
   std::string tmpl = what == "order" ? "/api/order/get/{id}" : "/api/customer-list";
 
   auto counts = bench::run_for(threads, seconds, [&](int) {

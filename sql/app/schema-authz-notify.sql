@@ -1,6 +1,7 @@
 -- Change notifications for the service's authorisation caches (PostgreSQL 15).
 --
--- Every running service keeps route decisions and users' market codes for
+-- Every running service keeps route decisions, users' market codes and
+-- users' standing (active, password to change) for
 -- one second at most, and listens on the channel korvel_authz_changed; each
 -- notification empties its caches. These triggers send one notification per
 -- statement that changes a table the decisions or the market codes come
@@ -43,5 +44,21 @@ BEGIN
     END LOOP;
 END;
 $$;
+
+-- The route guard also keeps each user's standing: whether the account is
+-- active and must change its password. Only those two columns notify, so
+-- the login time written by every login does not empty the caches.
+CREATE OR REPLACE TRIGGER korvel_authz_user_standing
+    AFTER UPDATE OF is_active, force_password_change ON mk_dfusr
+    FOR EACH ROW
+    WHEN (OLD.is_active IS DISTINCT FROM NEW.is_active
+          OR OLD.force_password_change IS DISTINCT FROM NEW.force_password_change)
+    EXECUTE FUNCTION korvel_authz_changed();
+CREATE OR REPLACE TRIGGER korvel_authz_changed
+    AFTER DELETE ON mk_dfusr
+    FOR EACH STATEMENT EXECUTE FUNCTION korvel_authz_changed();
+CREATE OR REPLACE TRIGGER korvel_authz_truncated
+    AFTER TRUNCATE ON mk_dfusr
+    FOR EACH STATEMENT EXECUTE FUNCTION korvel_authz_changed();
 
 COMMIT;

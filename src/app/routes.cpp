@@ -48,7 +48,8 @@ std::shared_ptr<http::Router> InitRoutes(const AppDeps& deps) {
     if (row.is_public) handler = http::FailureGuard(std::move(handler));
     else handler = auth::AuthMiddleware(deps.settings->jwt_secret,
                                         http::FailureGuard(authz::AuthzGuardByRoute(deps.pg, deps.piyasa_cache,
-                                                                                    deps.route_cache, std::move(handler))));
+                                                                                    deps.route_cache, deps.user_standings,
+                                                                                    std::move(handler))));
     autoRegisterRouteV3(*deps.pg, row.path, row.method, row.module, row.action);
     router->handle(std::string(row.path), {std::string(row.method), "OPTIONS"}, std::move(handler));
   }

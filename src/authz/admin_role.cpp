@@ -1,7 +1,11 @@
 #include "authz/admin_role.h"
 
+#include "auth/claims.h"
+#include "base/errors.h"
 #include "db/pg.h"
 #include "sql/statements.h"
+
+#include <fmt/format.h>
 
 namespace korvel::authz {
 
@@ -14,6 +18,15 @@ bool UserHoldsAdminRole(db::PgPool& pool, int64_t user_id) {
 
 bool UserHoldsAdminRole(db::PgTx& tx, int64_t user_id) {
   return tx.exec(sql::app::permission_user_holds_admin, {db::Param::i64(user_id)}).rows.at(0).boolean(0);
+}
+
+bool RoleIsAdmin(db::PgPool& pool, int64_t role_id) {
+  return pool.query(sql::app::permission_role_is_admin, {db::Param::i64(role_id)}).rows.at(0).boolean(0);
+}
+
+void RequireAdminForAdminRoleGrants(db::PgPool& pool, const auth::Claims& caller, int64_t role_id) {
+  if (caller.IsAdmin() || !RoleIsAdmin(pool, role_id)) return;
+  throw Forbidden(fmt::format("user={} may not change the grants of the administrator role {}", caller.ID, role_id));
 }
 
 bool CodesNameAdminRole(db::PgPool& pool, const std::vector<std::string>& role_codes) {

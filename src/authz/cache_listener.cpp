@@ -3,6 +3,7 @@
 #include "authz/cache_invalidation.h"
 #include "authz/piyasa_cache.h"
 #include "authz/route_decision_cache.h"
+#include "authz/user_state.h"
 #include "base/log.h"
 
 #include <algorithm>
@@ -22,9 +23,12 @@ std::unique_ptr<db::PgListener> SetUpAuthzCaches(AppDeps& deps, const std::strin
   auto routes = std::make_shared<RouteDecisionCache>(limits);
   deps.piyasa_cache = markets;
   deps.route_cache = routes;
+  auto users = std::make_shared<UserStandingCache>(limits);
+  deps.user_standings = users;
   // Not used before the listener's first LISTEN (and never with a ttl of 0).
   markets->Entries().SetUsable(false);
   routes->SetUsable(false);
+  users->SetUsable(false);
   if (limits.ttl.count() <= 0 || limits.max_entries == 0) {
     logging::line("⚠️ authz cache: off (AUTHZ_CACHE_TTL_MS=0): every request reads the database");
     return nullptr;
@@ -34,20 +38,22 @@ std::unique_ptr<db::PgListener> SetUpAuthzCaches(AppDeps& deps, const std::strin
   // caches themselves, not deps.
   auto down = std::make_shared<std::atomic<bool>>(false);
   db::PgListenerEvents events;
-  events.listening = [markets, routes, down] {
+  events.listening = [markets, routes, users, down] {
     // Anything kept from before this LISTEN could have missed a change.
     markets->Entries().SetUsable(true);
     routes->SetUsable(true);
+    users->SetUsable(true);
     logging::logf("✅ authz cache: listening on {}", kAuthzChannel);
     down->store(false);
   };
-  events.notified = [markets, routes] { InvalidateAuthzCaches(*markets, *routes, "notify"); };
-  events.lost = [markets, routes, down](const std::string& reason) {
+  events.notified = [markets, routes, users] { InvalidateAuthzCaches(*markets, *routes, *users, "notify"); };
+  events.lost = [markets, routes, users, down](const std::string& reason) {
     markets->Entries().SetUsable(false);
     routes->SetUsable(false);
+    users->SetUsable(false);
     // One line per outage, not one per reconnect attempt.
     if (!down->exchange(true)) {
-      InvalidateAuthzCaches(*markets, *routes, "listener");
+      InvalidateAuthzCaches(*markets, *routes, *users, "listener");
       logging::logf("⚠️ authz cache: not listening ({}); every request reads the database until it listens again",
                     reason);
     }

@@ -60,8 +60,9 @@ std::vector<PermissionMatrixRow> ReadRoleGrantRows(const db::ResultSet& rs) {
   return rows;
 }
 
-PermissionSave<PermissionMatrixRow> SaveRoleGrants(db::PgPool& pool, int64_t role_id,
+PermissionSave<PermissionMatrixRow> SaveRoleGrants(db::PgPool& pool, const auth::Claims& caller, int64_t role_id,
                                                    const std::vector<PermissionMatrixRow>& rows) {
+  RequireAdminForAdminRoleGrants(pool, caller, role_id);
   PermissionSave<PermissionMatrixRow> save;
   // The state before only feeds the activity entry: without it the save
   // still goes on, and every allowing row then counts as a change.

@@ -25,9 +25,11 @@ db::ResultSet QueryRoleGrants(db::PgPool& pool, int64_t role_id);
 std::vector<PermissionMatrixRow> ReadRoleGrantRows(const db::ResultSet& rs);
 
 // Merges the rows into the role's grants in one transaction; the first row
-// that fails ends the save and nothing of it stays. Throws
-// db::TxBeginError, db::TxCommitError or the failed row's db::DbError.
-PermissionSave<PermissionMatrixRow> SaveRoleGrants(db::PgPool& pool, int64_t role_id,
+// that fails ends the save and nothing of it stays. Throws Forbidden when
+// a caller who is not an administrator names the administrator role
+// (nothing written), db::TxBeginError, db::TxCommitError or the failed
+// row's db::DbError.
+PermissionSave<PermissionMatrixRow> SaveRoleGrants(db::PgPool& pool, const auth::Claims& caller, int64_t role_id,
                                                    const std::vector<PermissionMatrixRow>& rows);
 
 struct UserOverridesSave : PermissionSave<PermissionMatrixRow> {

@@ -22,6 +22,7 @@ const http::FailureTable kPayloadFailures{{http::Caught::any, 400, "bad payload"
 const http::FailureTable kRoleReadFailures{{http::Caught::any, 500, "db error", "[role permissions] {}"}};
 const http::FailureTable kRoleScanFailures{{http::Caught::any, 500, "scan error", "[role permissions] {}"}};
 const http::FailureTable kRoleSaveFailures{
+    {http::Caught::forbidden, 403, "forbidden", "⛔ role permissions: {}"},
     {http::is<db::TxBeginError>, 500, "tx error", "[role permissions save] {}"},
     {http::is<db::TxCommitError>, 500, "commit error", "[role permissions save] {}"},
     {http::Caught::any, 500, "exec error", "[role permissions save] {}"},
@@ -89,7 +90,7 @@ void SaveRolePermissionMatrix(const AppDeps& deps, http::Request& req, http::Res
   int64_t role_id = PathID(req);
   auto body = kPayloadFailures([&] { return DecodePermissionMatrixRows(req.body); });
 
-  auto save = kRoleSaveFailures([&] { return SaveRoleGrants(*deps.pg, role_id, body); });
+  auto save = kRoleSaveFailures([&] { return SaveRoleGrants(*deps.pg, *caller, role_id, body); });
   InvalidateAuthzCaches(deps);
 
   if (!save.Changes.empty()) {

@@ -34,7 +34,10 @@ const http::FailureTable kOverviewScanFailures{
 
 const http::FailureTable kPayloadFailures{{http::Caught::any, 400, "bad payload"}};
 const http::FailureTable kReadFailures{{http::Caught::any, 500, "db error", "[role dept permissions] {}"}};
-const http::FailureTable kSaveFailures{{http::Caught::any, 500, "save error", "[role dept permissions save] {}"}};
+const http::FailureTable kSaveFailures{
+    {http::Caught::forbidden, 403, "forbidden", "⛔ role dept permissions: {}"},
+    {http::Caught::any, 500, "save error", "[role dept permissions save] {}"},
+};
 
 struct PathRoleDept {
   int64_t RoleID;
@@ -123,7 +126,7 @@ void RoleDepartmentPermissionHandler::Save(const AppDeps& deps, http::Request& r
   auto path = PathRoleDeptOf(req);
   auto body = kPayloadFailures([&] { return DecodeRoleDepartmentPermissions(req.body); });
 
-  auto save = kSaveFailures([&] { return SaveRoleDeptGrants(*deps.pg, path.RoleID, path.DepartmentCode, body); });
+  auto save = kSaveFailures([&] { return SaveRoleDeptGrants(*deps.pg, *claims, path.RoleID, path.DepartmentCode, body); });
   InvalidateAuthzCaches(deps);
 
   if (!save.Changes.empty()) {

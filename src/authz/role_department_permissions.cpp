@@ -1,5 +1,6 @@
 #include "authz/role_department_permissions.h"
 
+#include "authz/admin_role.h"
 #include "authz/logged_step.h"
 #include "base/json_writer.h"
 #include "base/log.h"
@@ -54,9 +55,11 @@ void RoleDepartmentPermissionRepo::Save(int64_t role_id, const std::string& depa
   tx.commit();
 }
 
-PermissionSave<RoleDepartmentPermission> SaveRoleDeptGrants(db::PgPool& pool, int64_t role_id,
+PermissionSave<RoleDepartmentPermission> SaveRoleDeptGrants(db::PgPool& pool, const auth::Claims& caller,
+                                                            int64_t role_id,
                                                             const std::string& department_code,
                                                             const std::vector<RoleDepartmentPermission>& rows) {
+  RequireAdminForAdminRoleGrants(pool, caller, role_id);
   RoleDepartmentPermissionRepo repo(pool);
   PermissionSave<RoleDepartmentPermission> save;
   // The state before only feeds the activity entry: without it the save

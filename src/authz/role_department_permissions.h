@@ -3,6 +3,7 @@
 // chain): the repository, the save of the administration screen and the
 // start-up seed of the administrator role. The routes:
 // role_department_permission_handlers.h.
+#include "auth/claims.h"
 #include "authz/permission_changes.h"
 
 #include <cstdint>
@@ -44,8 +45,11 @@ class RoleDepartmentPermissionRepo {
 };
 
 // The save of the administration screen: Save, with the state before and
-// the pairs whose flag it changed. Throws as Save does.
-PermissionSave<RoleDepartmentPermission> SaveRoleDeptGrants(db::PgPool& pool, int64_t role_id,
+// the pairs whose flag it changed. Throws Forbidden when a caller who is not
+// an administrator names the administrator role (nothing written), else as
+// Save does.
+PermissionSave<RoleDepartmentPermission> SaveRoleDeptGrants(db::PgPool& pool, const auth::Claims& caller,
+                                                            int64_t role_id,
                                                             const std::string& department_code,
                                                             const std::vector<RoleDepartmentPermission>& rows);
 

@@ -4,6 +4,7 @@
 #include "authz/permission_repository.h"
 #include "authz/piyasa_scope.h"
 #include "authz/route_decision_cache.h"
+#include "authz/user_state.h"
 #include "base/log.h"
 #include "db/pg.h"
 #include "http/reply.h"
@@ -44,17 +45,50 @@ std::optional<RoutePermission> ReadGuardedRoute(PermissionRepository& repo, Rout
   }
 }
 
+// What a user who must change the password may still reach: the change
+// itself and the own permissions (the page that asks for the change needs
+// them). Logout is public.
+bool AllowedBeforePasswordChange(const std::string& tmpl, const std::string& method) {
+  return (tmpl == "/api/password/change" && method == "POST") ||
+         (tmpl == "/api/permissions/effective" && method == "GET");
+}
+
+// The token's claims brought up to the user's standing now, or null when
+// the account is gone or inactive (or cannot be read: a guard that cannot
+// tell whether the caller still may work refuses).
+std::shared_ptr<const auth::Claims> CurrentCaller(const auth::Claims& token, UserStandingCache& standings,
+                                                  db::PgPool& pool) {
+  std::optional<UserStanding> standing;
+  try {
+    standing = standings.Get(pool, token.ID);
+  } catch (const std::exception& e) {
+    logging::logf("❌ AUTHZ: user read error user={} err={}", token.ID, e.what());
+    return nullptr;
+  }
+  if (!standing || !standing->Active) {
+    logging::logf("⛔ AUTHZ: user inactive or missing user={}", token.ID);
+    return nullptr;
+  }
+  return std::make_shared<const auth::Claims>(CurrentClaims(token, *standing));
+}
+
 }  // namespace
 
 http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_ptr<PiyasaCache> cache,
-                                std::shared_ptr<RouteDecisionCache> decisions, http::Handler next) {
+                                std::shared_ptr<RouteDecisionCache> decisions,
+                                std::shared_ptr<UserStandingCache> standings, http::Handler next) {
   return [pool = std::move(pool), cache = std::move(cache), decisions = std::move(decisions),
-          next = std::move(next)](http::Request& req, http::Response& res) {
+          standings = std::move(standings), next = std::move(next)](http::Request& req, http::Response& res) {
     // Preflights carry no token; the CORS layer answers them.
     if (req.method == "OPTIONS") return next(req, res);
 
-    auto claims = auth::GetClaimsFromContext(req.ctx);
+    auto token = auth::GetClaimsFromContext(req.ctx);
+    if (!token) return http::write_error(res, 401, "unauthorized");
+    // From here on the request, its handler included, sees the caller as
+    // the account stands now.
+    auto claims = CurrentCaller(*token, *standings, *pool);
     if (!claims) return http::write_error(res, 401, "unauthorized");
+    auth::WithClaims(req.ctx, claims);
 
     // The permission belongs to the registered template, so /api/users/7 and
     // /api/users/8 share the row of /api/users/{id}. The router sets the
@@ -63,6 +97,10 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_pt
     if (tmpl.empty()) {
       logging::logf("❌ AUTHZ: route not resolved: {} {}", req.method, req.path);
       return http::write_error(res, 403, "route not resolved");
+    }
+    if (claims->ForcePasswordChange && !AllowedBeforePasswordChange(tmpl, req.method)) {
+      logging::logf("⛔ AUTHZ: password change required user={} {} {}", claims->ID, req.method, tmpl);
+      return http::write_error(res, 403, std::string(kPasswordChangeRequired));
     }
 
     const auto departments = claims->DepartmentCodes.value_or(std::vector<std::string>{});

@@ -29,6 +29,8 @@ class PiyasaCache;
 std::shared_ptr<PiyasaCache> NewPiyasaCache();
 class RouteDecisionCache;
 std::shared_ptr<RouteDecisionCache> NewRouteDecisionCache();
+class UserStandingCache;
+std::shared_ptr<UserStandingCache> NewUserStandingCache();
 }  // namespace korvel::authz
 namespace korvel::auditlog {
 class ActivityWriter;
@@ -61,13 +63,15 @@ struct AppDeps {
   std::shared_ptr<rates::CurrencyCache> rate_cache = std::make_shared<rates::CurrencyCache>();
   // Read once at start-up; the defaults in tests that set none.
   std::shared_ptr<const Settings> settings = std::make_shared<const Settings>();
-  // Each user's market codes, read by the route guard, and what the guard's
+  // Each user's market codes and standing (active, role, departments,
+  // password flag), read by the route guard, and what the guard's
   // statement read per caller and route: kept for a second at most, dropped
   // by every administrator save of permissions, roles, departments or
   // assignments (authz/cache_invalidation.h) and by the database's
   // notifications (authz/cache_listener.h).
   std::shared_ptr<authz::PiyasaCache> piyasa_cache = authz::NewPiyasaCache();
   std::shared_ptr<authz::RouteDecisionCache> route_cache = authz::NewRouteDecisionCache();
+  std::shared_ptr<authz::UserStandingCache> user_standings = authz::NewUserStandingCache();
   // The product groups the order lines show, read as a whole at most every
   // PRODUCT_GROUP_CACHE_SECONDS (catalog/product_groups.h); replaced at
   // start-up with the configured bound.

@@ -3,6 +3,7 @@
 #include "auditlog/activity_log.h"
 #include "auth/claims.h"
 #include "auth/token.h"
+#include "authz/cache_invalidation.h"
 #include "base/json_reader.h"
 #include "base/json_writer.h"
 #include "base/log.h"
@@ -104,6 +105,8 @@ void FirstPasswordChangeHandler(const AppDeps& deps, http::Request& req, http::R
   if (broken) throw http::ErrorReply(422, *broken);
   if (!next_hash) throw http::ErrorReply(500, "password hash error");
   kOwnStoreFailures([&] { StoreOwnPassword(pool, claims->ID, *next_hash); });
+  // The token in hand works on at once, no longer held to the change.
+  authz::ForgetUserStanding(deps, claims->ID);
 
   std::string token = kOwnTokenFailures([&] { return auth::GenerateToken(ChangedClaims(*claims), deps.settings->jwt_secret); });
   // The session goes on with a new refresh token, as after a login.
@@ -154,6 +157,8 @@ void AdminResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Re
   if (!hash) throw http::ErrorReply(500, "password hash error");
   if (!kAdminStoreFailures([&] { return StoreTemporaryPassword(pool, *id, *hash); }))
     throw http::ErrorReply(404, "user not found");
+  // The user's tokens in hand now lead to the password change only.
+  authz::ForgetUserStanding(deps, *id);
 
   auditlog::ActivityLog entry;
   entry.ActionType = "ADMIN_PASSWORD_RESET";
@@ -213,6 +218,7 @@ void ResetPasswordHandler(const AppDeps& deps, http::Request& req, http::Respons
 
   Redemption done = kRedeemFailures([&] { return RedeemResetToken(pool, hash_of_token, *hash); });
   if (!done.user) throw http::ErrorReply(400, std::string(refusal(done.refused)));
+  authz::ForgetUserStanding(deps, *done.user);
 
   deps.activity->ForcePasswordChangeCompleted(req.ctx, *done.user, "reset_link");
   write_success(res);

@@ -3,6 +3,7 @@
 // administrator-only paths for a caller who holds user:update.
 #include "auth/token.h"
 #include "support/server_process.h"
+#include "support/seated_user.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@ std::map<std::string, std::string> service_env(int port) {
 }
 
 void clear_fixture(db::PgPool& pool) {
+  testing::UnseatUser(pool, 900904);
   pool.query("DELETE FROM dfrole_usr WHERE dfusr_id IN (SELECT id FROM mk_dfusr WHERE username LIKE 'idt\\_h%')");
   pool.query("DELETE FROM mk_dfusr WHERE username LIKE 'idt\\_h%'");
   pool.query("DELETE FROM mk_sys_role_permissions WHERE role_id = 900903");
@@ -42,6 +44,7 @@ struct AdminRoutes : ::testing::Test {
         "INSERT INTO mk_sys_role_permissions (role_id, module_code, action, allowed) VALUES "
         "(900903, 'user', 'view', true), (900903, 'user', 'insert', true), (900903, 'user', 'update', true), "
         "(900903, 'system', 'view', true)");
+    testing::SeatUser(*testing::app_db(), {900904, 900903, "idt_huseradmin", {}});
     port = testing::free_port();
     server = std::make_unique<ServerProcess>(service_env(port), workdir("run"));
     server->wait_for_output("✅ Server çalışıyor", std::chrono::seconds(60));
@@ -107,6 +110,11 @@ TEST_F(AdminRoutes, AnswerThroughTheGuard) {
        403, "forbidden\n"},
       {"override an administrator", "POST", "/api/users/1000000/permissions", useradmin,
        R"([{"module":"user","action":"update","allowed":false}])", 403, "forbidden\n"},
+      {"deny the administrator role a pair", "POST", "/api/roles/3/permissions", useradmin,
+       R"([{"module":"user","action":"view","allowed":false}])", 403, "forbidden\n"},
+      {"deny the administrator role a pair in a department", "POST",
+       "/api/roles/3/departments/BILGI_ISLEM/permissions", useradmin,
+       R"([{"module":"user","action":"view","allowed":false}])", 403, "forbidden\n"},
       {"role id abc", "POST", "/api/roles/abc/permissions", admin, R"([{"module":"user","action":"view"}])", 400,
        "invalid id\n"},
       {"list before detail", "GET", "/api/users/list?search=idt_h", useradmin, "", 200, "[{\"id\":"},
@@ -130,6 +138,42 @@ TEST_F(AdminRoutes, AnswerThroughTheGuard) {
                 .rows.at(0)
                 .int64(0),
             2);
+}
+
+// A token describes its user as at login; the rights follow the account as
+// it stands. An administrator demoted or deactivated by another cannot
+// undo it with the token still in hand.
+TEST_F(AdminRoutes, RightsEndWithTheAccountNotWithTheToken) {
+  constexpr int64_t kSecond = 1900906;
+  auto& pool = *testing::app_db();
+  testing::SeatUser(pool, {kSecond, 3, "admin", {}});
+  const std::string admin = token(1000000, 3, "admin");
+  const std::string second = token(kSecond, 3, "admin");
+  const std::string path = "/api/users/" + std::to_string(kSecond) + "/roles";
+  ASSERT_EQ(send("GET", "/api/users/list", second).status, 200);
+
+  ASSERT_EQ(send("POST", path, admin, R"({"codes":["sales"]})").status, 200);
+  auto undo = send("POST", path, second, R"({"codes":["admin"]})");
+  EXPECT_EQ(undo.status, 403) << undo.body;
+  EXPECT_FALSE(testing::UserHolds(pool, kSecond, 3));
+
+  // Changes made elsewhere (another instance, SQL) reach the service through
+  // the database's notifications, within a second at the latest.
+  auto within_a_second = [&](const std::string& p, long status, const std::string& body) {
+    testing::HttpResult res;
+    for (int i = 0; i < 20; ++i) {
+      res = send("GET", p, second);
+      if (res.status == status && res.body == body) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ADD_FAILURE() << p << ": " << res.status << " " << res.body;
+    return false;
+  };
+  testing::SeatUser(pool, {kSecond, 3, "admin", {}, true, /*force_password_change=*/true});
+  within_a_second("/api/users/list", 403, "Parola değişikliği gerekli\n");
+  testing::SeatUser(pool, {kSecond, 3, "admin", {}, /*active=*/false});
+  within_a_second("/api/users/list", 401, "unauthorized\n");
+  testing::UnseatUser(pool, kSecond);
 }
 
 TEST(AdminSeed, AMissingAdministratorRoleDoesNotStopStartUp) {

@@ -4,6 +4,7 @@
 #include "authz/cache_listener.h"
 #include "authz/permission_admin_handlers.h"
 #include "authz/piyasa_cache.h"
+#include "authz/user_state.h"
 #include "authz/route_decision_cache.h"
 #include "authz/route_guard.h"
 #include "authz/timed_cache.h"
@@ -12,6 +13,7 @@
 #include "base/metrics.h"
 #include "db/pg.h"
 #include "support/capture_log.h"
+#include "support/seated_user.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +81,7 @@ class AuthzCache : public ::testing::Test {
   void SetUp() override {
     KORVEL_REQUIRE_APP_DB();
     clear();
+    testing::SeatUser(pool(), {kUser, kRole, "", {"IDT_D"}});
     pool().query("INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES ($1, 'GET', $2, 'view')",
                  {db::Param::str(kTemplate), db::Param::str(kModule)});
     pool().query("INSERT INTO mk_sys_role_permissions (role_id, module_code, action, allowed) VALUES ($1, $2, 'view', true)",
@@ -88,7 +91,10 @@ class AuthzCache : public ::testing::Test {
   }
   void TearDown() override {
     listener.reset();
-    if (testing::app_db()) clear();
+    if (testing::app_db()) {
+      clear();
+      testing::UnseatUser(pool(), kUser);
+    }
   }
   void clear() {
     pool().query("DELETE FROM mk_sys_routes WHERE path = $1", {db::Param::str(kTemplate)});
@@ -121,7 +127,7 @@ class AuthzCache : public ::testing::Test {
   };
   Outcome run(const std::string& method = "GET", std::shared_ptr<db::PgPool> over = nullptr) {
     std::optional<std::vector<std::string>> markets;
-    auto guard = AuthzGuardByRoute(over ? over : deps.pg, deps.piyasa_cache, deps.route_cache,
+    auto guard = AuthzGuardByRoute(over ? over : deps.pg, deps.piyasa_cache, deps.route_cache, deps.user_standings,
                                    [&](http::Request& r, http::Response& s) {
                                      markets = r.ctx.piyasa_codes;
                                      s.status = 200;
@@ -271,8 +277,15 @@ TEST_F(AuthzCache, HandEditsAreSeenWithinMillisecondsThroughNotifications) {
        "forbidden\n"},
       {"a deleted route row", "DELETE FROM mk_sys_routes WHERE path = '/api/idt-cache/{id}'", 403,
        "route permission not found\n"},
+      // The caller's own standing, which the token only described at login.
+      {"a deactivated user", "UPDATE mk_dfusr SET is_active = false WHERE id = 900991", 401, "unauthorized\n"},
+      {"a password to change", "UPDATE mk_dfusr SET force_password_change = true WHERE id = 900991", 403,
+       "Parola değişikliği gerekli\n"},
+      {"a role taken away", "DELETE FROM dfrole_usr WHERE dfusr_id = 900991", 403, "forbidden\n"},
+      {"a deleted user", "DELETE FROM mk_dfusr WHERE id = 900991", 401, "unauthorized\n"},
   };
   for (const auto& c : cases) {
+    testing::SeatUser(pool(), {kUser, kRole, "", {"IDT_D"}});
     pool().query("UPDATE mk_sys_role_permissions SET allowed = true WHERE role_id = 900991");
     pool().query("INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES ($1, 'GET', $2, 'view') "
                  "ON CONFLICT (path, method) DO NOTHING",
@@ -287,6 +300,7 @@ TEST_F(AuthzCache, HandEditsAreSeenWithinMillisecondsThroughNotifications) {
   }
 
   // A user's markets, added by hand, are in the next scopes as quickly.
+  testing::SeatUser(pool(), {kUser, kRole, "", {"IDT_D"}});
   pool().query("UPDATE mk_sys_role_permissions SET allowed = true WHERE role_id = 900991");
   pool().query("INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES ($1, 'GET', $2, 'view') "
                "ON CONFLICT (path, method) DO NOTHING",

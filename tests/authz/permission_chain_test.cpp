@@ -2,11 +2,13 @@
 #include "authz/piyasa_cache.h"
 #include "authz/route_decision_cache.h"
 #include "authz/route_guard.h"
+#include "authz/user_state.h"
 
 #include "auth/claims.h"
 #include "db/pg.h"
 #include "base/json_writer.h"
 #include "support/capture_log.h"
+#include "support/seated_user.h"
 #include "support/test_env.h"
 
 #include <gtest/gtest.h>
@@ -163,13 +165,17 @@ class RouteGuard : public PermissionChain {
   void SetUp() override {
     PermissionChain::SetUp();
     if (IsSkipped()) return;
+    testing::SeatUser(pool(), {kUser, kRole, "", {"IDT_A"}});
     pool().query(
         "INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES ($1, 'GET', $2, $3) "
         "ON CONFLICT (path, method) DO UPDATE SET module_code = EXCLUDED.module_code, action = EXCLUDED.action",
         {db::Param::str(kTemplate), db::Param::str(kModule), db::Param::str(kAction)});
   }
   void TearDown() override {
-    if (testing::app_db()) pool().query("DELETE FROM mk_sys_routes WHERE path = $1", {db::Param::str(kTemplate)});
+    if (testing::app_db()) {
+      pool().query("DELETE FROM mk_sys_routes WHERE path = $1", {db::Param::str(kTemplate)});
+      testing::UnseatUser(pool(), kUser);
+    }
     PermissionChain::TearDown();
   }
 
@@ -184,7 +190,7 @@ class RouteGuard : public PermissionChain {
     http::Request seen;
     // Fresh caches per guard: each call reads the tables as a first request does.
     auto guard = AuthzGuardByRoute(testing::app_db(), std::make_shared<PiyasaCache>(),
-                                   std::make_shared<RouteDecisionCache>(), [&](http::Request& r, http::Response&) {
+                                   std::make_shared<RouteDecisionCache>(), std::make_shared<UserStandingCache>(), [&](http::Request& r, http::Response&) {
       reached = true;
       seen = r;
     });
@@ -239,9 +245,14 @@ TEST_F(RouteGuard, AllowedCallerReachesHandlerWithMarketScope) {
   EXPECT_TRUE(out.req.ctx.piyasa_codes.has_value());
 
   // Administrators are decided by the same rows and get no market scope.
-  auto admin = run("GET", kTemplate, caller("admin"));
+  // The role's code as it stands decides, not the token's.
+  std::string code = pool().query("SELECT code FROM dfrole WHERE id = $1", {db::Param::i64(kRole)}).rows.at(0).text(0);
+  pool().query("UPDATE dfrole SET code = 'ADMIN' WHERE id = $1", {db::Param::i64(kRole)});
+  auto admin = run("GET", kTemplate, caller("sales"));
+  pool().query("UPDATE dfrole SET code = $2 WHERE id = $1", {db::Param::i64(kRole), db::Param::str(code)});
   ASSERT_TRUE(admin.reached);
   EXPECT_FALSE(admin.req.ctx.piyasa_codes.has_value());
+  EXPECT_TRUE(admin.req.ctx.claims->IsAdmin());
 
   // A revoked grant denies the very next request.
   pool().query("UPDATE mk_sys_role_department_permissions SET allowed = false WHERE role_id = $1",
@@ -284,7 +295,9 @@ TEST_F(RouteGuard, OneStatementDecidesAndLogsAsTheChain) {
     EXPECT_EQ(one, c.want) << c.name;
     EXPECT_EQ(one_log.err(), chain_lines) << c.name;
 
-    // And through the guard, with the same answers.
+    // And through the guard, with the same answers, for a user who holds
+    // that role and those departments now.
+    testing::SeatUser(pool(), {kUser, c.role, "", c.depts});
     auto who = caller();
     auto claims = std::make_shared<auth::Claims>(*who);
     claims->RoleID = c.role;

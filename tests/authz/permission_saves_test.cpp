@@ -1,6 +1,6 @@
 // The three permission saves called as feature code, without HTTP: what a
 // failed row leaves, what a save reports for its activity entry, and who may
-// change an administrator's overrides.
+// change an administrator's overrides and the administrator role's grants.
 #include "authz/permission_admin.h"
 #include "authz/role_department_permissions.h"
 
@@ -52,6 +52,8 @@ class PermissionSaves : public ::testing::Test {
     pool().query("DELETE FROM mk_sys_role_department_permissions WHERE role_id = 900711");
     pool().query("DELETE FROM mk_sys_user_permissions WHERE user_id IN (900811, 1000000, 1000001)");
     pool().query("DELETE FROM dfrole WHERE id = 900711");
+    pool().query("DELETE FROM mk_sys_role_permissions WHERE module_code = 'idt_fence'");
+    pool().query("DELETE FROM mk_sys_role_department_permissions WHERE module_code = 'idt_fence'");
   }
   db::PgPool& pool() { return *testing::app_db(); }
 
@@ -87,7 +89,7 @@ TEST_F(PermissionSaves, ARowThatFailsLeavesTheEarlierGrantsAsTheyWere) {
   } cases[] = {
       {"role grants",
        [&] {
-         SaveRoleGrants(pool(), kRole, {{0, "", 0, "idt_m", "", "view", false, ""}, {0, "", 0, kBadModule, "", "x", true, ""}});
+         SaveRoleGrants(pool(), caller(kAdminUser, "admin"), kRole, {{0, "", 0, "idt_m", "", "view", false, ""}, {0, "", 0, kBadModule, "", "x", true, ""}});
        },
        [&] { return role_grants(); }, ""},
       {"user overrides",
@@ -98,7 +100,7 @@ TEST_F(PermissionSaves, ARowThatFailsLeavesTheEarlierGrantsAsTheyWere) {
        [&] { return overrides(kTarget); }, "❌ INSERT ERROR: "},
       {"role+department grants",
        [&] {
-         SaveRoleDeptGrants(pool(), kRole, kDept,
+         SaveRoleDeptGrants(pool(), caller(kAdminUser, "admin"), kRole, kDept,
                             {{0, "", "idt_m", "view", false, ""}, {0, "", kBadModule, "x", true, ""}});
        },
        [&] { return dept_grants(); }, "❌ UPSERT FAIL role=900711 dept=IDT_DS module=idt_"},
@@ -121,14 +123,14 @@ TEST_F(PermissionSaves, ChangesListExactlyThePairsWhoseFlagChanged) {
   // denial, so no change), delete newly allowed.
   const std::vector<PermissionChange> want = {{"idt_m", "edit", false, true}, {"idt_m", "delete", false, true}};
 
-  auto role = SaveRoleGrants(pool(), kRole,
+  auto role = SaveRoleGrants(pool(), caller(kAdminUser, "admin"), kRole,
                              {{0, "", 0, "idt_m", "", "view", true, ""}, {0, "", 0, "idt_m", "", "edit", true, ""},
                               {0, "", 0, "idt_m", "", "export", false, ""}, {0, "", 0, "idt_m", "", "delete", true, ""}});
   EXPECT_EQ(role.Changes, want);
   EXPECT_EQ(role.Before.size(), 2u);
   EXPECT_EQ(role_grants(), "idt_m:delete=true,idt_m:edit=true,idt_m:export=false,idt_m:view=true");
 
-  auto dept = SaveRoleDeptGrants(pool(), kRole, kDept,
+  auto dept = SaveRoleDeptGrants(pool(), caller(kAdminUser, "admin"), kRole, kDept,
                                  {{0, "", "idt_m", "view", true, ""}, {0, "", "idt_m", "edit", true, ""},
                                   {0, "", "idt_m", "export", false, ""}, {0, "", "idt_m", "delete", true, ""}});
   EXPECT_EQ(dept.Changes, want);
@@ -172,6 +174,50 @@ TEST_F(PermissionSaves, OnlyAnAdministratorChangesAnAdministratorsOverrides) {
     } else {
       EXPECT_NO_THROW(SaveUserOverrideSet(pool(), c.who, c.target, entries)) << c.name;
       EXPECT_EQ(overrides(c.target), "idt_m:view=false") << c.name;
+    }
+  }
+}
+
+// Denying the administrator role a pair at any level would lock the
+// administrators out; only an administrator may change those grants.
+TEST_F(PermissionSaves, OnlyAnAdministratorChangesTheAdministratorRolesGrants) {
+  constexpr int64_t kAdminRole = 3;
+  const auto user_admin = caller(900802, "idt_useradmin");
+  const auto admin = caller(kAdminUser, "admin");
+  struct Level {
+    std::string name, table;
+    std::function<void(const auth::Claims&, int64_t role)> save;
+  } levels[] = {
+      {"role grants", "mk_sys_role_permissions",
+       [&](const auth::Claims& who, int64_t role) {
+         SaveRoleGrants(pool(), who, role, {{0, "", 0, "idt_fence", "", "view", false, ""}});
+       }},
+      {"role+department grants", "mk_sys_role_department_permissions",
+       [&](const auth::Claims& who, int64_t role) {
+         SaveRoleDeptGrants(pool(), who, role, kDept, {{0, "", "idt_fence", "view", false, ""}});
+       }},
+  };
+  struct Case {
+    std::string name;
+    auth::Claims who;
+    int64_t role;
+    bool refused;
+  } cases[] = {
+      {"user administrator on the administrator role", user_admin, kAdminRole, true},
+      {"user administrator on another role", user_admin, kRole, false},
+      {"administrator on the administrator role", admin, kAdminRole, false},
+  };
+  for (const auto& level : levels) {
+    for (const auto& c : cases) {
+      std::string what = level.name + ", " + c.name;
+      auto fence_rows = [&] { return rows_of(level.table, "module_code = 'idt_fence' AND role_id", c.role); };
+      if (c.refused) {
+        EXPECT_THROW(level.save(c.who, c.role), Forbidden) << what;
+        EXPECT_EQ(fence_rows(), "") << what << ": nothing written";
+      } else {
+        EXPECT_NO_THROW(level.save(c.who, c.role)) << what;
+        EXPECT_EQ(fence_rows(), "idt_fence:view=false") << what;
+      }
     }
   }
 }
