@@ -1,5 +1,8 @@
 -- wrk script: POST /api/auth/login with the credentials in the
 -- environment (FLOOD_USER, FLOOD_PASS) and a count of answers by status.
+-- Each login comes from an address of its own (X-Forwarded-For, read by a
+-- service that trusts the loopback proxy), as a flood from many clients
+-- would, so no per-address limit holds it back.
 local threads = {}
 
 function setup(thread)
@@ -11,6 +14,12 @@ function init(args)
   wrk.method = "POST"
   wrk.headers["Content-Type"] = "application/json"
   wrk.body = string.format('{"username":"%s","password":"%s"}', os.getenv("FLOOD_USER"), os.getenv("FLOOD_PASS"))
+end
+
+function request()
+  wrk.headers["X-Forwarded-For"] = string.format("10.%d.%d.%d", math.random(0, 255), math.random(0, 255),
+    math.random(1, 254))
+  return wrk.format()
 end
 
 function response(status, headers, body)

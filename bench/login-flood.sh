@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # An authorised read while logins flood the service: p99 latency of
-# GET /api/today-currency?code=USD at 8 connections, alone and then during a
-# flood of POST /api/auth/login (wrk with bench/login-flood.lua) at each
-# given number of connections; the ratio of the two p99s, how the logins
-# were answered, and whether every answered read left its activity row.
+# GET /api/today-currency?code=USD (READ_PATH) at 8 connections, kept alive
+# and on a new connection per request, alone and then during a flood of
+# successful POST /api/auth/login from many client addresses (wrk with
+# bench/login-flood.lua) at each given number of connections; the ratio of
+# the p99s, how the logins were answered, and whether every answered read
+# left its activity row. Run it as is and under `taskset -c 0-1` to see a
+# large and a small machine.
 #
 #   bench/login-flood.sh [SECONDS] [FLOOD_CONNECTIONS...]   (default: 20 64 256)
 # KORVEL_SERVER=path runs another build of the service (to compare).
@@ -27,6 +30,8 @@ bench_fresh_pg
 pg_load "$PORT" 1
 
 bench_env "$PORT" "$HTTP_PORT"
+# The flood's X-Forwarded-For names its clients.
+export TRUSTED_PROXIES=127.0.0.1,::1
 URL=http://$LISTEN_ADDR
 
 READER=${BENCH_USER:-zeynep.arslan}
@@ -44,8 +49,11 @@ code=$(curl -s -o "$WORK/read.txt" -w '%{http_code}' -H "Authorization: Bearer $
 # Two wrk threads: with one thread serving all 8 connections the client's
 # own turnaround shows up in the tail (p99 44 ms against 4.7 ms with two,
 # same warm service, same second).
+# A name starting with "new" reads on a new connection per request.
 read_run() {
-  wrk -t2 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" \
+  local fresh=()
+  [[ $1 == new* ]] && fresh=(-H "Connection: close")
+  wrk -t2 -c8 -d"${SECS}s" --timeout 30s --latency -H "Authorization: Bearer $TOKEN" "${fresh[@]}" \
     -H "User-Agent: $1" "$URL$READ_PATH" >"$WORK/$1.txt"
   awk '/^ +99%/ {v=$2; if (v ~ /us$/) {sub(/us/,"",v); v/=1000} else if (v ~ /ms$/) {sub(/ms/,"",v)}
                  else if (v ~ /s$/) {sub(/s/,"",v); v*=1000}; p99=v}
@@ -58,21 +66,28 @@ rows_of() {
 psql_app() { pg_psql "$PORT" -d reruva2v -Atc "$1"; }
 
 echo "read $READ_PATH as $READER, 8 connections, ${SECS}s; floods: ${FLOODS[*]} connections logging in as $FLOOD_USER"
-echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "nproc $(nproc), CPUs allowed $(taskset -pc $$ 2>/dev/null | awk '{print $NF}'), load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The first seconds of a fresh service and database (connections opened,
 # caches of both filled) are not what the flood is compared with.
 read_run warmup >/dev/null
 wait_quiet
-read -r base_p99 base_n < <(read_run quiet)
-echo "without flood: p99 ${base_p99} ms, ${base_n} reads"
+declare -A base_p99
+for mode in kept new; do
+  read -r p99 n < <(read_run "${mode}quiet")
+  base_p99[$mode]=$p99
+  echo "without flood, $mode connections: p99 ${p99} ms, ${n} reads"
+done
 
 for FLOOD_CONNS in "${FLOODS[@]}"; do
   wait_quiet
-  wrk -t1 -c"$FLOOD_CONNS" -d"$((SECS + 4))s" --timeout 30s -s "$ROOT/bench/login-flood.lua" "$URL/api/auth/login" \
-    >"$WORK/flood.txt" 2>&1 &
+  wrk -t2 -c"$FLOOD_CONNS" -d"$((2 * SECS + 4))s" --timeout 30s -s "$ROOT/bench/login-flood.lua" \
+    "$URL/api/auth/login" >"$WORK/flood.txt" 2>&1 &
   FLOOD_PID=$!
   sleep 2
-  read -r p99 n < <(read_run "flood$FLOOD_CONNS")
+  declare -A p99s ns
+  for mode in kept new; do
+    read -r p99s[$mode] ns[$mode] < <(read_run "${mode}flood$FLOOD_CONNS")
+  done
   wait "$FLOOD_PID" || true
   FLOOD_PID=
   # The activity writer catches up: bursts spooled while it was slow are
@@ -83,8 +98,10 @@ for FLOOD_CONNS in "${FLOODS[@]}"; do
     sleep 0.5
   done
   sleep 2
-  stored=$(rows_of "flood$FLOOD_CONNS")
-  echo "flood of $FLOOD_CONNS: read p99 ${p99} ms ($(awk -v a="$p99" -v b="$base_p99" 'BEGIN {printf "%.1f", a / b}')x), ${n} reads answered, ${stored} activity rows, lost $((n - stored))"
+  for mode in kept new; do
+    stored=$(rows_of "${mode}flood$FLOOD_CONNS")
+    echo "flood of $FLOOD_CONNS, $mode connections: read p99 ${p99s[$mode]} ms ($(awk -v a="${p99s[$mode]}" -v b="${base_p99[$mode]}" 'BEGIN {printf "%.1f", a / b}')x), ${ns[$mode]} reads answered, ${stored} activity rows, lost $((ns[$mode] - stored))"
+  done
   grep -E "login answers|Requests/sec" "$WORK/flood.txt" | sed 's/^/  flood /'
 done
 curl -s "$URL/metrics" | grep -E '^korvel_activity_dropped' | sed 's/^/  /' || true

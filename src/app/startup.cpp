@@ -144,7 +144,8 @@ int run_service() {
   if (RunStep("❌ Admin dept seed failed: ", [&] { authz::SeedAdminRoleDepartments(*deps.pg); }))
     logging::line("✅ Admin dept permissions seeded");
 
-  deps.password_lane = std::make_shared<auth::PasswordLane>(auth::default_password_lane_options());
+  deps.password_lane = std::make_shared<auth::PasswordLane>(
+      auth::default_password_lane_options(static_cast<size_t>(std::max(1L, settings->http_worker_threads))));
   auto throttle_options = auth::login_throttle_options(*settings);
   throttle_options.shared = true;
   deps.login_throttle = std::make_shared<auth::LoginThrottle>(throttle_options);

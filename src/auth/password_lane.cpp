@@ -152,13 +152,18 @@ void PasswordLane::worker() {
   }
 }
 
-PasswordLane::Options default_password_lane_options() {
+PasswordLane::Options password_lane_options(unsigned cores, size_t request_workers) {
   PasswordLane::Options o;
-  o.threads = std::max(1u, std::thread::hardware_concurrency());
-  o.queue = 4 * o.threads;
+  size_t places = std::max<size_t>(2, request_workers / 4);
+  o.threads = std::clamp<size_t>(places / 2, 1, std::max(1u, cores));
+  o.queue = places - o.threads;
   o.busy_percent = 25;
   o.requests_in_flight = http::requests_in_flight;
   return o;
+}
+
+PasswordLane::Options default_password_lane_options(size_t request_workers) {
+  return password_lane_options(std::thread::hardware_concurrency(), request_workers);
 }
 
 }  // namespace korvel::auth

@@ -73,9 +73,15 @@ class PasswordLane {
   mutable std::atomic<uint64_t> rejected_{0};
 };
 
-// One thread per core, a queue of four per thread, 3 s to start; under a
-// backlog, while other requests wait too, each thread hashes at most a
-// quarter of its time.
-PasswordLane::Options default_password_lane_options();
+// Every login in the lane, hashing or waiting, holds a request worker. So
+// the lane takes at most a quarter of the request workers (at least two
+// places): half of them threads (no more than the cores, at least one),
+// the rest waiting, and a login beyond that is answered busy at once.
+// However many cores and whatever the flood, three quarters of the workers
+// stay for everything else. 3 s to start; under a backlog, while other
+// requests wait too, each thread hashes at most a quarter of its time.
+PasswordLane::Options password_lane_options(unsigned cores, size_t request_workers);
+// The same for this machine's cores.
+PasswordLane::Options default_password_lane_options(size_t request_workers);
 
 }  // namespace korvel::auth

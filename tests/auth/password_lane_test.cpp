@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <future>
 #include <sched.h>
 #include <sys/resource.h>
@@ -164,8 +165,51 @@ TEST(PasswordLane, UnderABacklogHashingTakesAtMostItsShareWhileOthersWait) {
       else EXPECT_LT(gap, used[i] * 3 * 9 / 10) << "after task " << i;
     }
   }
-  EXPECT_EQ(default_password_lane_options().busy_percent, 25u);
-  EXPECT_TRUE(default_password_lane_options().requests_in_flight);
+  EXPECT_EQ(default_password_lane_options(32).busy_percent, 25u);
+  EXPECT_TRUE(default_password_lane_options(32).requests_in_flight);
+}
+
+// Each login in the lane holds a request worker: whatever the cores, the
+// lane never holds more than a quarter of them, and a login beyond its
+// places is refused at once instead of waiting on a worker.
+TEST(PasswordLane, TakesAtMostAQuarterOfTheRequestWorkers) {
+  struct Case {
+    unsigned cores;
+    size_t workers, threads, queue;
+  } cases[] = {
+      {2, 32, 2, 6}, {15, 32, 4, 4}, {64, 32, 4, 4}, {1, 32, 1, 7},
+      {15, 128, 15, 17}, {4, 4, 1, 1}, {4, 1, 1, 1},
+  };
+  for (const auto& c : cases) {
+    auto o = password_lane_options(c.cores, c.workers);
+    std::string what = std::to_string(c.cores) + " cores, " + std::to_string(c.workers) + " workers";
+    EXPECT_EQ(o.threads, c.threads) << what;
+    EXPECT_EQ(o.queue, c.queue) << what;
+    EXPECT_LE(o.threads + o.queue, std::max<size_t>(2, c.workers / 4)) << what;
+  }
+
+  // On a large machine (15 cores, 32 workers): eight logins fill the lane,
+  // the ninth is refused while they still hold it.
+  auto o = password_lane_options(15, 32);
+  o.max_wait = 60s;
+  o.busy_percent = 100;
+  PasswordLane lane(o);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::vector<std::future<Outcome>> held;
+  std::atomic<size_t> hashing{0};
+  for (size_t i = 0; i < o.threads + o.queue; ++i)
+    held.push_back(std::async(std::launch::async, [&] {
+      return lane.run([&] {
+        ++hashing;
+        released.wait();
+      });
+    }));
+  while (hashing < o.threads || lane.waiting() < o.queue) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(lane.saturated());
+  EXPECT_EQ(lane.run([] {}), Outcome::busy);
+  release.set_value();
+  for (auto& h : held) EXPECT_EQ(h.get(), Outcome::done);
 }
 
 TEST(PasswordLane, HashesAtTheLowestProcessorPriority) {
