@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -295,14 +296,71 @@ TEST_F(Refresh, ConcurrentUsesOfOneTokenConsumeItOnce) {
   for (int round = 0; round < 5; ++round) {
     auto token = GenerateRefreshToken();
     RefreshTokenRepository(pool()).IssueRefreshToken(id, token.hash, std::chrono::system_clock::now() + kRefreshTokenLifetime);
-    std::atomic<int> winners{0};
+    std::atomic<int> winners{0}, replays{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i)
       threads.emplace_back([&] {
-        if (RefreshTokenRepository(pool()).ConsumeValid(token.hash) == id) ++winners;
+        auto use = RefreshTokenRepository(pool()).Consume(token.hash);
+        if (use.renewed_owner() == id) ++winners;
+        if (use.kind == RefreshUse::Kind::replayed) ++replays;
       });
     for (auto& t : threads) t.join();
     EXPECT_EQ(winners.load(), 1);
+    EXPECT_EQ(replays.load(), 0) << "a double send is no theft";
+  }
+}
+
+// A spent token presented again: within the grace it is only refused (two
+// tabs, two requests meeting a 401), later it ends every token of its
+// login, whichever copy the next refresh comes with; other logins of the
+// user go on. Tokens stored before families (no family_id) count as the
+// first token of a login of their own.
+TEST_F(Refresh, ReplayAfterTheGraceRevokesItsLoginOnly) {
+  int64_t id = user_id("IDT_App");
+  auto backdate = [&](const std::string& plain) {
+    pool().query("UPDATE mk_refresh_tokens SET revoked_at = revoked_at - interval '11 seconds' WHERE token_hash = $1",
+                 {db::Param::str(HashRefreshToken(plain))});
+  };
+  auto refused = [&](const std::string& plain, const std::string& name) {
+    auto res = refresh(plain);
+    EXPECT_EQ(res.effective_status(), 401) << name;
+    EXPECT_EQ(res.body, "refresh token invalid\n") << name;
+    EXPECT_FALSE(res.headers.has("Set-Cookie")) << name;
+  };
+  struct Case {
+    std::string name;
+    std::function<std::string()> first_token;
+  } cases[] = {
+      {"token of a login", [&] { return cookie_of(login(body("idt_app", "App.Pass4"))); }},
+      {"token stored before families",
+       [&] {
+         auto t = GenerateRefreshToken();
+         pool().query("INSERT INTO mk_refresh_tokens (mk_user_id, token_hash, expires_at) "
+                      "VALUES ($1, $2, now() + interval '14 days')",
+                      {db::Param::i64(id), db::Param::str(t.hash)});
+         return t.plain;
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string first = c.first_token();
+    ASSERT_FALSE(first.empty()) << c.name;
+    std::string other = cookie_of(login(body("idt_app", "App.Pass4")));  // another login of the user
+
+    std::string second = cookie_of(refresh(first));
+    ASSERT_FALSE(second.empty()) << c.name;
+    refused(first, c.name + ": sent twice at once");
+    std::string third = cookie_of(refresh(second));
+    ASSERT_FALSE(third.empty()) << c.name << ": a double send revokes nothing";
+
+    backdate(first);
+    refused(first, c.name + ": replayed");
+    refused(third, c.name + ": the login's newest token after the replay");
+    std::string next_other = cookie_of(refresh(other));
+    EXPECT_FALSE(next_other.empty()) << c.name << ": the other login goes on";
+    auto open = pool().query(
+        "SELECT count(*) FROM mk_refresh_tokens WHERE revoked_at IS NULL AND token_hash = ANY($1::text[])",
+        {db::Param::text_array({HashRefreshToken(first), HashRefreshToken(second), HashRefreshToken(third)})});
+    EXPECT_EQ(open.rows[0].int64(0), 0) << c.name;
   }
 }
 

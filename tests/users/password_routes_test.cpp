@@ -156,12 +156,12 @@ TEST_F(PasswordRoutes, OwnChangeRevokesOldRefreshTokensAndIssuesAnUnforcedToken)
   EXPECT_FALSE(forced(id));
   EXPECT_TRUE(BcryptMatches(hash_of(id), " Yeni.Parola1 "));  // stored as typed, blanks included
   RefreshTokenRepository tokens(pool());
-  EXPECT_FALSE(tokens.ConsumeValid(old1));
-  EXPECT_FALSE(tokens.ConsumeValid(old2));
+  EXPECT_FALSE(tokens.Consume(old1).renewed_owner());
+  EXPECT_FALSE(tokens.Consume(old2).renewed_owner());
   // The session goes on with a new refresh token.
   std::string cookie = res.headers.get("Set-Cookie");
   ASSERT_TRUE(cookie.starts_with("mk_refresh=")) << cookie;
-  EXPECT_EQ(tokens.ConsumeValid(HashRefreshToken(cookie.substr(11, 64))), id);
+  EXPECT_EQ(tokens.Consume(HashRefreshToken(cookie.substr(11, 64))).renewed_owner(), id);
 
   auto done = logged("force_password_change_completed");
   ASSERT_EQ(done.size(), 1u);
@@ -209,7 +209,7 @@ TEST_F(PasswordRoutes, AdministratorReset) {
     EXPECT_EQ(res.body, "{\"success\":true}\n") << c.name;
     EXPECT_TRUE(BcryptMatches(hash_of(target), c.new_password)) << c.name;
     EXPECT_TRUE(forced(target)) << c.name;
-    EXPECT_FALSE(RefreshTokenRepository(pool()).ConsumeValid(refresh)) << c.name;
+    EXPECT_FALSE(RefreshTokenRepository(pool()).Consume(refresh).renewed_owner()) << c.name;
   }
   EXPECT_EQ(logged("ADMIN_PASSWORD_RESET").size(), 4u);
 }
@@ -360,7 +360,7 @@ TEST_F(ResetMail, LinkIsMailedRedeemedOnceAndOnlyOnce) {
   }
   EXPECT_TRUE(BcryptMatches(hash_of(id), "Yeni.Parola1"));
   EXPECT_FALSE(forced(id));
-  EXPECT_FALSE(RefreshTokenRepository(pool()).ConsumeValid(refresh));
+  EXPECT_FALSE(RefreshTokenRepository(pool()).Consume(refresh).renewed_owner());
   auto done = logged("force_password_change_completed");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].ErrorMessage, "reset_link");
