@@ -26,8 +26,14 @@ const http::FailureTable kTokenFailures{
 
 }  // namespace
 
-void setRefreshCookie(http::Response& res, const std::string& plain, std::chrono::system_clock::time_point expires) {
-  res.headers.add("Set-Cookie", RefreshCookie(plain, expires));
+void AddRefreshCookie(const http::Request& req, http::Response& res, std::string cookie) {
+  if (req.forwarded_https) cookie += "; Secure";
+  res.headers.add("Set-Cookie", std::move(cookie));
+}
+
+void setRefreshCookie(const http::Request& req, http::Response& res, const std::string& plain,
+                      std::chrono::system_clock::time_point expires) {
+  AddRefreshCookie(req, res, RefreshCookie(plain, expires));
 }
 
 std::string RequestCookie(const http::Request& req, std::string_view name) {
@@ -70,7 +76,7 @@ void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response&
   kStoreFailures([&] { tokens.IssueRefreshToken(*owner, next.hash, expires, use.family_id); });
   // From here on every answer carries the new token: the presented one is
   // spent already.
-  setRefreshCookie(res, next.plain, expires);
+  setRefreshCookie(req, res, next.plain, expires);
 
   auto user = kUserFailures([&] { return MkUserRepository(pool).GetByID(*owner); });
   if (!user || !user->IsActive) throw http::ErrorReply(401, "user invalid");

@@ -94,6 +94,11 @@ std::string RefreshCookie(const std::string& plain, std::chrono::system_clock::t
          "; HttpOnly; SameSite=Lax";
 }
 
+std::string ClearedRefreshCookie() {
+  return std::string(kRefreshCookie) + "=; Path=/; Expires=" + http_date(std::chrono::system_clock::time_point{}) +
+         "; Max-Age=0; HttpOnly; SameSite=Lax";
+}
+
 std::string IssueSessionRefreshToken(db::PgPool& pool, int64_t user_id) {
   RefreshToken token = GenerateRefreshToken();
   auto expires = std::chrono::system_clock::now() + kRefreshTokenLifetime;

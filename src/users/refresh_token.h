@@ -76,6 +76,12 @@ class RefreshTokenRepository {
 // "mk_refresh=<token>; Path=/; Expires=<HTTP date>; HttpOnly; SameSite=Lax"
 std::string RefreshCookie(const std::string& plain, std::chrono::system_clock::time_point expires);
 
+// The Set-Cookie value that makes the browser forget the refresh cookie
+// (the logout): empty, expired long ago and of no age, for browsers that
+// read either attribute.
+// "mk_refresh=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Lax"
+std::string ClearedRefreshCookie();
+
 // A new token for the user, stored; returns its Set-Cookie value (login
 // and the own password change). Throws when the token cannot be generated
 // or stored.

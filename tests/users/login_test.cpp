@@ -1,4 +1,6 @@
 #include "users/login_handler.h"
+#include "users/logout_handler.h"
+#include "users/password_handlers.h"
 #include "users/refresh_handler.h"
 #include "users/refresh_token.h"
 
@@ -361,6 +363,79 @@ TEST_F(Refresh, ReplayAfterTheGraceRevokesItsLoginOnly) {
         "SELECT count(*) FROM mk_refresh_tokens WHERE revoked_at IS NULL AND token_hash = ANY($1::text[])",
         {db::Param::text_array({HashRefreshToken(first), HashRefreshToken(second), HashRefreshToken(third)})});
     EXPECT_EQ(open.rows[0].int64(0), 0) << c.name;
+  }
+}
+
+// The logout answers alike whatever the cookie was, always clears it, and
+// ends the login it belongs to: a later refresh with any of its tokens is
+// refused, while another login of the user goes on.
+TEST_F(Refresh, LogoutEndsItsLoginAndClearsTheCookie) {
+  const std::string cleared =
+      "mk_refresh=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Lax";
+  auto logout = [&](const std::string& token) {
+    auto req = http::make_request("POST", "/api/auth/logout");
+    if (!token.empty()) req.headers.set("Cookie", "mk_refresh=" + token + "; other=1");
+    http::Response res;
+    testing::handle(LogoutHandler, testing::deps(), req, res);
+    return res;
+  };
+  std::string first = cookie_of(login(body("idt_app", "App.Pass4")));
+  std::string current = cookie_of(refresh(first));
+  std::string other = cookie_of(login(body("idt_app", "App.Pass4")));
+  ASSERT_FALSE(current.empty());
+  ASSERT_FALSE(other.empty());
+
+  struct Case {
+    std::string name, token;
+  } cases[] = {{"no cookie", ""}, {"never issued", GenerateRefreshToken().plain}, {"the login's current token", current}};
+  for (const auto& c : cases) {
+    auto res = logout(c.token);
+    EXPECT_EQ(res.effective_status(), 200) << c.name;
+    EXPECT_EQ(res.body, "{\"success\":true}\n") << c.name;
+    EXPECT_EQ(res.headers.get("Set-Cookie"), cleared) << c.name;
+  }
+  EXPECT_EQ(refresh(current).body, "refresh token invalid\n");
+  EXPECT_FALSE(cookie_of(refresh(other)).empty()) << "another login of the user goes on";
+  EXPECT_TRUE(pool().query("SELECT 1 FROM mk_refresh_tokens WHERE revoked_at IS NULL AND token_hash = ANY($1::text[])",
+                           {db::Param::text_array({HashRefreshToken(first), HashRefreshToken(current)})})
+                  .empty());
+}
+
+// Every answer that sets the refresh cookie marks it Secure when a trusted
+// proxy says the client came over HTTPS, and only then.
+TEST_F(Refresh, CookiesAreSecureBehindATlsProxyOnly) {
+  int64_t id = user_id("IDT_App");
+  for (bool https : {false, true}) {
+    auto send = [&](RouteHandler h, const std::string& payload, const std::string& token, bool signed_in) {
+      auto req = http::make_request("POST", "/api/x", payload);
+      req.forwarded_https = https;
+      if (!token.empty()) req.headers.set("Cookie", "mk_refresh=" + token);
+      if (signed_in) {
+        auth::Claims me;
+        me.ID = id;
+        me.Username = "IDT_App";
+        auth::WithClaims(req.ctx, std::make_shared<auth::Claims>(me));
+      }
+      http::Response res;
+      testing::handle(h, testing::deps(), req, res);
+      EXPECT_EQ(res.effective_status(), 200) << res.body;
+      return res;
+    };
+    auto logged_in = send(LoginHandler, body("idt_app", "App.Pass4"), "", false);
+    auto refreshed = send(AuthRefreshHandler, "", cookie_of(logged_in), false);
+    auto changed = send(FirstPasswordChangeHandler, R"({"current_password":"App.Pass4","new_password":"App.Pass4"})",
+                        "", true);
+    auto logged_out = send(LogoutHandler, "", cookie_of(refreshed), false);
+    struct Case {
+      std::string name;
+      const http::Response& res;
+    } cases[] = {{"login", logged_in}, {"refresh", refreshed}, {"password change", changed}, {"logout", logged_out}};
+    for (const auto& c : cases) {
+      std::string cookie = c.res.headers.get("Set-Cookie");
+      ASSERT_TRUE(cookie.starts_with("mk_refresh=")) << c.name;
+      EXPECT_EQ(cookie.ends_with("; HttpOnly; SameSite=Lax; Secure"), https) << c.name << ": " << cookie;
+      EXPECT_TRUE(cookie.ends_with("; HttpOnly; SameSite=Lax") || https) << c.name << ": " << cookie;
+    }
   }
 }
 
