@@ -67,7 +67,8 @@ void RefreshTokenRepository::IssueRefreshToken(int64_t user_id, const std::strin
 RefreshUse RefreshTokenRepository::Consume(const std::string& hash) {
   // One statement: the row lock of the UPDATE lets only one of two
   // simultaneous uses see revoked_at still NULL.
-  auto rs = pool_.query(sql::app::refresh_token_consume, {db::Param::str(hash)});
+  auto rs = pool_.query(sql::app::refresh_token_consume,
+                        {db::Param::str(hash), db::Param::i64(kReplayGrace.count())});
   if (rs.empty()) return {};
   const auto& row = rs.rows[0];
   std::string use = row.text(0);

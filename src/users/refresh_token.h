@@ -20,7 +20,6 @@ class PgPool;
 namespace korvel::users {
 
 inline constexpr std::chrono::hours kRefreshTokenLifetime{14 * 24};
-// Written into refresh_token_consume.sql ("10 seconds").
 inline constexpr std::chrono::seconds kReplayGrace{10};
 inline constexpr std::string_view kRefreshCookie = "mk_refresh";
 inline constexpr std::string_view ErrRefreshTokenInvalid = "refresh token invalid";
