@@ -2,7 +2,8 @@
 # keyed by its file name (for example "order_header.pg.sql"), and a header
 # of named statements: sql::erp::<name> for each ERP pair and
 # sql::app::<name> with the text of each application statement in APP_DIR
-# (schema and demo data left out), so a misspelled name fails to compile.
+# (schema, upgrade scripts and demo data left out: they are run with psql),
+# so a misspelled name fails to compile.
 file(GLOB files RELATIVE ${DIR} ${DIR}/*.mssql.sql ${DIR}/*.pg.sql)
 list(SORT files)
 set(body "// Generated from sql/erp; do not edit.\n#include \"db/erp_sql_files.h\"\n\nnamespace korvel::db {\n\nconst std::vector<SqlFile>& embedded_erp_sql_files() {\n  static const std::vector<SqlFile> files = {\n")
@@ -24,7 +25,7 @@ string(APPEND header "}  // namespace erp\n\n// Statements of the application da
 file(GLOB app_files RELATIVE ${APP_DIR} ${APP_DIR}/*.sql)
 list(SORT app_files)
 foreach(f IN LISTS app_files)
-  if(f MATCHES "^schema" OR f MATCHES "^demo")
+  if(f MATCHES "^schema" OR f MATCHES "^upgrade" OR f MATCHES "^demo")
     continue()
   endif()
   file(READ ${APP_DIR}/${f} content)

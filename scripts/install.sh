@@ -8,6 +8,7 @@
 #     docs-ui/        the /docs page (from the build tree)
 #     sql/app/schema.sql, sql/erp/schema.sql   the application schema and the ERP stand-in's
 #     sql/app/schema-authz-notify.sql          the application schema's change notifications
+#     sql/app/upgrade-*.sql                    upgrades of an existing application database
 #     korvel.env.example                       every setting, commented
 #     haproxy.cfg.example                      HAProxy before several instances
 #     README.md
@@ -36,6 +37,7 @@ install -m 0644 "$ROOT/public/Varne-Tekstil-A.s-Logolu.jpeg" "$SHARE/public/"
 install -m 0644 "$BUILD"/docs-ui/* "$SHARE/docs-ui/"
 install -m 0644 "$ROOT/sql/app/schema.sql" "$SHARE/sql/app/schema.sql"
 install -m 0644 "$ROOT/sql/app/schema-authz-notify.sql" "$SHARE/sql/app/schema-authz-notify.sql"
+install -m 0644 "$ROOT"/sql/app/upgrade-*.sql "$SHARE/sql/app/"
 install -m 0644 "$ROOT/sql/erp/schema.sql" "$SHARE/sql/erp/schema.sql"
 sed "s|/usr/local|$PREFIX|g" "$ROOT/deploy/korvel.env.example" >"$SHARE/korvel.env.example"
 chmod 0644 "$SHARE/korvel.env.example"

@@ -48,11 +48,16 @@ pg_load() {
     -c "CREATE DATABASE reruva2v" -c "CREATE DATABASE varne_v3"
   pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/schema.sql" >/dev/null
   pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/schema-authz-notify.sql" >/dev/null
+  # The upgrade scripts of existing databases, run over the fresh schema as
+  # an installation runs them: each must leave it as it is.
+  local f
+  for f in "$REPO_ROOT"/sql/app/upgrade-*.sql; do
+    [ -e "$f" ] && pg_psql "$port" -d reruva2v -f "$f" >/dev/null
+  done
   pg_psql "$port" -d reruva2v -f "$REPO_ROOT/sql/app/demo.sql" >/dev/null
   pg_psql "$port" -d varne_v3 -f "$REPO_ROOT/sql/erp/schema.sql" >/dev/null
   pg_psql "$port" -d varne_v3 -v scale="$scale" -f "$REPO_ROOT/sql/erp/demo-data.sql" >/dev/null
   # Demo data of single features, each in a file of its own, after the base.
-  local f
   for f in "$REPO_ROOT"/sql/app/demo-*.sql; do
     [ -e "$f" ] && pg_psql "$port" -d reruva2v -v scale="$scale" -f "$f" >/dev/null
   done

@@ -190,10 +190,16 @@ CREATE TABLE mk_refresh_tokens (
     expires_at  timestamptz NOT NULL,
     revoked_at  timestamptz,
     created_at  timestamptz NOT NULL DEFAULT now(),
+    -- the login this token renews: the id of the login's first token, NULL
+    -- on that first token itself (and on tokens issued before families)
+    family_id   bigint,
     CONSTRAINT uq_mk_refresh_tokens_hash UNIQUE (token_hash)
 );
 -- "revoke all of a user" touches only the usable ones
 CREATE INDEX ix_mk_refresh_tokens_user_open ON mk_refresh_tokens (mk_user_id) WHERE revoked_at IS NULL;
+-- so does "revoke a family" (a replayed token, a logout); an existing
+-- database gets the column and this index from sql/app/upgrade-sessions.sql
+CREATE INDEX ix_mk_refresh_tokens_family_open ON mk_refresh_tokens (family_id) WHERE revoked_at IS NULL;
 
 -- Failed logins within the limits' window, shared by every instance of the
 -- service so that the limits hold behind a load balancer. Each instance adds

@@ -18,6 +18,7 @@
 #include "orders/order_handlers.h"
 #include "orders/order_list_handlers.h"
 #include "users/login_handler.h"
+#include "users/logout_handler.h"
 #include "users/password_handlers.h"
 #include "users/refresh_handler.h"
 #include "users/role_assignment_handlers.h"
@@ -36,6 +37,8 @@ constexpr bool kPublic = true;
 const std::array kRoutes = {
     RouteRow{"/api/auth/login", "POST", "auth", "login", "LoginHandler", users::LoginHandler, kPublic},
     RouteRow{"/api/auth/refresh", "POST", "auth", "refresh", "AuthRefreshHandler", users::AuthRefreshHandler, kPublic},
+    // The refresh cookie is the credential; the access token may have run out.
+    RouteRow{"/api/auth/logout", "POST", "auth", "logout", "LogoutHandler", users::LogoutHandler, kPublic},
     // The mailed reset link is the credential: no bearer token, no permission.
     RouteRow{"/api/password/reset", "POST", "auth", "reset", "ResetPasswordHandler", users::ResetPasswordHandler, kPublic},
     RouteRow{"/api/password/change", "POST", "system", "update", "FirstPasswordChangeHandler", users::FirstPasswordChangeHandler},

@@ -15,7 +15,7 @@ struct RouteRow {
   std::string_view action;
   std::string_view handler_name;
   RouteHandler handler;  // nullptr: not built yet, answers 501
-  bool is_public = false;  // login, refresh and the reset link: no bearer or permission chain
+  bool is_public = false;  // login, refresh, logout and the reset link: no bearer or permission chain
 };
 
 std::span<const RouteRow> route_table();

@@ -10,8 +10,8 @@
 
 namespace korvel::auth {
 
-inline constexpr std::array<std::string_view, 4> kPublicPaths = {
-    "/api/auth/login", "/api/auth/refresh", "/api/password/forgot", "/api/password/reset"};
+inline constexpr std::array<std::string_view, 5> kPublicPaths = {
+    "/api/auth/login", "/api/auth/refresh", "/api/auth/logout", "/api/password/forgot", "/api/password/reset"};
 
 bool is_public_path(std::string_view path);
 

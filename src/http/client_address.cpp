@@ -126,14 +126,32 @@ std::string client_address(const TrustedProxies& trusted, std::string_view peer_
   return last;
 }
 
-std::string forwarded_for_of(const Request& req) {
+namespace {
+
+std::string joined_values(const Request& req, std::string_view header) {
   std::string joined;
   for (const auto& [name, value] : req.headers.items()) {
-    if (name.size() != 15 || strncasecmp(name.data(), "X-Forwarded-For", 15) != 0) continue;
+    if (name.size() != header.size() || strncasecmp(name.data(), header.data(), header.size()) != 0) continue;
     if (!joined.empty()) joined += ',';
     joined += value;
   }
   return joined;
+}
+
+}  // namespace
+
+std::string forwarded_for_of(const Request& req) { return joined_values(req, "X-Forwarded-For"); }
+
+std::string forwarded_proto_of(const Request& req) { return joined_values(req, "X-Forwarded-Proto"); }
+
+bool forwarded_https(const TrustedProxies& trusted, std::string_view peer_host, std::string_view forwarded_proto) {
+  if (trusted.empty() || forwarded_proto.empty()) return false;
+  auto peer_address = parse_address(peer_host);
+  if (!peer_address || !trusted.contains(*peer_address)) return false;
+  size_t comma = forwarded_proto.rfind(',');
+  std::string_view last =
+      text::trim_space(comma == std::string_view::npos ? forwarded_proto : forwarded_proto.substr(comma + 1));
+  return last.size() == 5 && strncasecmp(last.data(), "https", 5) == 0;
 }
 
 std::string client_ip(const Request& req) {
@@ -144,6 +162,7 @@ Handler ResolveClientAddress(TrustedProxies trusted, Handler next) {
   return [trusted = std::move(trusted), next = std::move(next)](Request& req, Response& res) {
     std::string peer = text::host_of(req.remote_addr);
     req.client_ip = trusted.empty() ? peer : client_address(trusted, peer, forwarded_for_of(req));
+    req.forwarded_https = !trusted.empty() && forwarded_https(trusted, peer, forwarded_proto_of(req));
     next(req, res);
   };
 }

@@ -47,11 +47,22 @@ std::string client_address(const TrustedProxies& trusted, std::string_view peer_
 // Every X-Forwarded-For value of a request, joined by commas.
 std::string forwarded_for_of(const Request& req);
 
+// Whether a trusted proxy says the client came over HTTPS: the peer is one
+// of the trusted proxies and the last entry of X-Forwarded-Proto (every
+// value in order, joined by commas: the nearest proxy's) is "https",
+// ignoring case. From any other peer the header means nothing, so a client
+// cannot claim HTTPS it did not use.
+bool forwarded_https(const TrustedProxies& trusted, std::string_view peer_host, std::string_view forwarded_proto);
+
+// Every X-Forwarded-Proto value of a request, joined by commas.
+std::string forwarded_proto_of(const Request& req);
+
 // The client address of a request: what ResolveClientAddress found, or the
 // peer's host when the request did not pass it.
 std::string client_ip(const Request& req);
 
-// The outermost layer: sets req.client_ip for everything behind it.
+// The outermost layer: sets req.client_ip and req.forwarded_https for
+// everything behind it.
 Handler ResolveClientAddress(TrustedProxies trusted, Handler next);
 
 }  // namespace korvel::http

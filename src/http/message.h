@@ -64,6 +64,10 @@ struct Request {
   // The client's address (the peer, or behind a trusted proxy the client it
   // names); see http/client_address.h. Empty until that layer has run.
   std::string client_ip;
+  // Whether the client spoke HTTPS to a trusted proxy in front of the
+  // service (X-Forwarded-Proto: https); see http/client_address.h. The
+  // service itself speaks plain HTTP.
+  bool forwarded_https = false;
   RequestContext ctx;
 
   // First value of a query parameter ("+" and percent escapes decoded),

@@ -25,12 +25,22 @@ std::string trim(std::string_view s) { return std::string(text::trim_space(s)); 
 
 bool ran(auth::PasswordLane::Outcome lane) { return lane == auth::PasswordLane::Outcome::done; }
 
+// A login refused before any hash of the user's was compared (an unknown
+// name, an inactive user, no password) still makes one bcrypt comparison,
+// in the lane like a real one: every refused login costs what a wrong
+// password costs, so the answer's time does not tell which names exist.
+Outcome refuse_at_bcrypt_cost(const AppDeps& deps, const std::function<bool()>& client_gone,
+                              const std::string& password) {
+  if (!ran(RunPasswordWork(deps, client_gone, [&] { CompareWithStandInHash(password); }))) return Outcome::Busy();
+  return Outcome::BadCredentials();
+}
+
 // The application path: an active user whose bcrypt hash matches the
 // password exactly as typed.
 Outcome login_with_hash(const AppDeps& deps, const std::function<bool()>& client_gone, MkUser user,
                         const std::string& password) {
   db::PgPool& pool = *deps.pg;
-  if (!user.IsActive) return Outcome::BadCredentials();
+  if (!user.IsActive) return refuse_at_bcrypt_cost(deps, client_gone, password);
   bool matches = false;
   std::string hash = trim(user.PasswordHash);
   if (!ran(RunPasswordWork(deps, client_gone, [&] { matches = BcryptMatches(hash, password); })))
@@ -86,7 +96,7 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
   } catch (const std::exception& e) {
     logging::logf("❌ LEGACY SCAN ERROR: {}", e.what());
   }
-  if (!legacy || !legacy->IsActive) return Outcome::BadCredentials();
+  if (!legacy || !legacy->IsActive) return refuse_at_bcrypt_cost(deps, client_gone, password);
   logging::logf("🟡 LEGACY USER id={} upass_len={}", legacy->ID, legacy->Upass.size());
 
   // A login by e-mail always lands here. Once the user has a password of
@@ -106,12 +116,13 @@ LoginOutcome Login(const AppDeps& deps, const std::string& username, const std::
       return login_with_hash(deps, client_gone, std::move(*migrated), password);
   }
 
-  // The older check may itself run bcrypt, and a match is hashed anew for
-  // mk_dfusr: both in one turn of the password lane.
+  // The older check costs one bcrypt comparison (a plain-text password
+  // too), and a match is hashed anew for mk_dfusr: both in one turn of the
+  // password lane.
   bool matches = false;
   std::optional<std::string> hash;
   if (!ran(RunPasswordWork(deps, client_gone, [&] {
-        matches = CheckPasswordWithLegacy(&*legacy, password);
+        matches = CheckPasswordWithLegacyAtBcryptCost(&*legacy, password);
         if (matches) hash = HashPassword(password);
       })))
     return Outcome::Busy();

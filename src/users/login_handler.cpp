@@ -9,6 +9,7 @@
 #include "http/failures.h"
 #include "http/reply.h"
 #include "users/password_handlers.h"
+#include "users/refresh_handler.h"
 
 #include <utility>
 
@@ -43,9 +44,9 @@ void RecordLoginOutcome(auth::LoginThrottle* throttle, std::string_view address,
   else if (outcome.kind == LoginOutcome::Kind::ok) throttle->record_success(address, username);
 }
 
-void writeLoginResponse(http::Response& res, const LoginResult& login) {
+void writeLoginResponse(const http::Request& req, http::Response& res, const LoginResult& login) {
   const MkUser& user = login.user;
-  if (!login.refresh_cookie.empty()) res.headers.add("Set-Cookie", login.refresh_cookie);
+  if (!login.refresh_cookie.empty()) AddRefreshCookie(req, res, login.refresh_cookie);
   json::Writer w;
   w.begin_object();
   w.key("permissions").strings(login.permissions);
@@ -80,7 +81,7 @@ void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res) 
   LoginOutcome outcome = Login(deps, c.username, c.password, req.ctx.client_gone);
   RecordLoginOutcome(throttle, address, c.username, outcome);
   switch (outcome.kind) {
-    case LoginOutcome::Kind::ok: return writeLoginResponse(res, outcome.result);
+    case LoginOutcome::Kind::ok: return writeLoginResponse(req, res, outcome.result);
     case LoginOutcome::Kind::bad_credentials: throw http::ErrorReply(401, std::string(kBadCredentials));
     case LoginOutcome::Kind::busy: throw PasswordLaneBusy(deps);
     case LoginOutcome::Kind::error: throw http::ErrorReply(500, outcome.error);

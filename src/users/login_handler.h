@@ -16,8 +16,9 @@ namespace korvel::users {
 
 void LoginHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
-// The 200 answer of a successful login (also sets the refresh cookie).
-void writeLoginResponse(http::Response& res, const LoginResult& login);
+// The 200 answer of a successful login (also sets the refresh cookie, see
+// AddRefreshCookie).
+void writeLoginResponse(const http::Request& req, http::Response& res, const LoginResult& login);
 
 // What a login's outcome means to the failed-login limits: bad credentials
 // count against the address and the name, a success clears the name's

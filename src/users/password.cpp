@@ -5,6 +5,7 @@
 #include <crypt.h>
 #include <openssl/crypto.h>
 
+#include <atomic>
 #include <memory>
 
 namespace korvel::users {
@@ -17,6 +18,12 @@ bool is_bcrypt(std::string_view s) { return s.starts_with("$2a$") || s.starts_wi
 // crypt_r reads C strings: a password with a NUL byte would be cut short and
 // could match the hash of its prefix, so such input never matches.
 bool has_nul(std::string_view s) { return s.find('\0') != std::string_view::npos; }
+
+// The hash of 48 random hexadecimal characters, thrown away; of cost 10
+// (kBcryptCost) like every hash the service writes.
+constexpr std::string_view kStandInHash = "$2b$10$9ATWvhu4JSeL70ygy7MC6Osbrz9fMC2e16Jx2Zz.WACLwmppysV1q";
+
+std::atomic<uint64_t> comparisons{0};
 
 }  // namespace
 
@@ -40,11 +47,27 @@ bool BcryptMatches(std::string_view hash, std::string_view password) {
   bool mapped = setting.starts_with("$2y$");
   if (mapped) setting[2] = 'b';
   auto data = std::make_unique<crypt_data>();
+  comparisons.fetch_add(1, std::memory_order_relaxed);
   const char* out = crypt_r(std::string(password).c_str(), setting.c_str(), data.get());
   if (!out || out[0] == '*') return false;
   std::string computed(out);
   if (computed.size() != setting.size()) return false;
   return CRYPTO_memcmp(computed.data(), setting.data(), setting.size()) == 0;
+}
+
+bool CompareWithStandInHash(std::string_view password) {
+  // Through BcryptMatches, so that whatever it skips (a password with a NUL
+  // byte) is skipped here as for a real hash.
+  BcryptMatches(kStandInHash, password);
+  return false;
+}
+
+uint64_t BcryptComparisons() { return comparisons.load(std::memory_order_relaxed); }
+
+bool CheckPasswordWithLegacyAtBcryptCost(const User* user, std::string_view typed) {
+  bool compares = user && !trim(typed).empty() && is_bcrypt(trim(user->Upass));
+  if (!compares) CompareWithStandInHash(typed);
+  return CheckPasswordWithLegacy(user, typed);
 }
 
 bool CheckPasswordWithLegacy(const User* user, std::string_view typed) {

@@ -8,19 +8,11 @@
 #include "users/refresh_token.h"
 
 namespace korvel::users {
-namespace {
 
-// Best effort: the new password is stored already; a refresh token that
-// survives only lives out its own expiry.
-void revoke_refresh_tokens(db::PgPool& pool, int64_t user_id, std::string_view scope) {
-  try {
-    RefreshTokenRepository(pool).RevokeAllForUser(user_id);
-  } catch (const std::exception& e) {
-    logging::LogError(scope, e.what());
-  }
+void EndSessionsAndResetLinks(db::PgTx& tx, int64_t user_id) {
+  tx.exec(sql::app::refresh_token_revoke_all, {db::Param::i64(user_id)});
+  tx.exec(sql::app::password_reset_token_drop_open, {db::Param::i64(user_id)});
 }
-
-}  // namespace
 
 std::string StoredPasswordHash(db::PgPool& pool, int64_t user_id) {
   auto rs = pool.query(sql::app::password_own_hash, {db::Param::i64(user_id)});
@@ -29,8 +21,10 @@ std::string StoredPasswordHash(db::PgPool& pool, int64_t user_id) {
 }
 
 void StoreOwnPassword(db::PgPool& pool, int64_t user_id, const std::string& hash) {
-  pool.query(sql::app::password_own_store, {db::Param::str(hash), db::Param::i64(user_id)});
-  revoke_refresh_tokens(pool, user_id, "password change revoke");
+  db::PgTx tx = pool.begin();
+  tx.exec(sql::app::password_own_store, {db::Param::str(hash), db::Param::i64(user_id)});
+  EndSessionsAndResetLinks(tx, user_id);
+  tx.commit();
 }
 
 auth::Claims ChangedClaims(const auth::Claims& caller) {
@@ -57,9 +51,14 @@ ResetTarget ReadResetTarget(db::PgPool& pool, int64_t user_id) {
 }
 
 bool StoreTemporaryPassword(db::PgPool& pool, int64_t user_id, const std::string& hash) {
-  auto rs = pool.query(sql::app::password_admin_reset_store, {db::Param::str(hash), db::Param::i64(user_id)});
-  if (rs.empty()) return false;
-  revoke_refresh_tokens(pool, user_id, "admin reset revoke");
+  db::PgTx tx = pool.begin();
+  auto rs = tx.exec(sql::app::password_admin_reset_store, {db::Param::str(hash), db::Param::i64(user_id)});
+  if (rs.empty()) {
+    tx.rollback();
+    return false;
+  }
+  EndSessionsAndResetLinks(tx, user_id);
+  tx.commit();
   return true;
 }
 

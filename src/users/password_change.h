@@ -11,15 +11,21 @@
 
 namespace korvel::db {
 class PgPool;
-}
+class PgTx;
+}  // namespace korvel::db
 
 namespace korvel::users {
 
 // The user's stored bcrypt hash; empty when the user or the hash is missing.
 std::string StoredPasswordHash(db::PgPool& pool, int64_t user_id);
 
-// Stores the user's own new password (the forced change is then done) and
-// ends the user's refresh tokens.
+// What every password write does with it, inside its transaction: ends the
+// user's refresh tokens and drops the user's reset links still open, so
+// that neither a session nor a link of the old password outlives it.
+void EndSessionsAndResetLinks(db::PgTx& tx, int64_t user_id);
+
+// Stores the user's own new password (the forced change is then done) with
+// EndSessionsAndResetLinks, in one transaction: all of it or nothing.
 void StoreOwnPassword(db::PgPool& pool, int64_t user_id, const std::string& hash);
 
 // The caller's identity as its token states it, with the change done:
@@ -39,8 +45,9 @@ struct ResetTarget {
 };
 ResetTarget ReadResetTarget(db::PgPool& pool, int64_t user_id);
 
-// Stores a temporary password that must be changed at the next login and
-// ends the user's refresh tokens; false when the user no longer exists.
+// Stores a temporary password that must be changed at the next login with
+// EndSessionsAndResetLinks, in one transaction; false (nothing written)
+// when the user no longer exists.
 bool StoreTemporaryPassword(db::PgPool& pool, int64_t user_id, const std::string& hash);
 
 }  // namespace korvel::users

@@ -15,6 +15,7 @@
 #include "users/password_change.h"
 #include "users/password_policy.h"
 #include "users/password_reset.h"
+#include "users/refresh_handler.h"
 #include "users/refresh_token.h"
 
 namespace korvel::users {
@@ -111,7 +112,7 @@ void FirstPasswordChangeHandler(const AppDeps& deps, http::Request& req, http::R
   std::string token = kOwnTokenFailures([&] { return auth::GenerateToken(ChangedClaims(*claims), deps.settings->jwt_secret); });
   // The session goes on with a new refresh token, as after a login.
   std::string cookie = SessionRefreshCookieOrNone(pool, claims->ID, "password change refresh token");
-  if (!cookie.empty()) res.headers.add("Set-Cookie", cookie);
+  if (!cookie.empty()) AddRefreshCookie(req, res, std::move(cookie));
   deps.activity->ForcePasswordChangeCompleted(req.ctx, claims->ID, "self_change");
 
   json::Writer w;

@@ -2,6 +2,7 @@
 
 #include "db/pg.h"
 #include "sql/statements.h"
+#include "users/password_change.h"
 
 namespace korvel::users {
 
@@ -36,7 +37,7 @@ Redemption RedeemResetToken(db::PgPool& pool, const std::string& token_hash, con
     tx.rollback();
     return {std::nullopt, ResetTokenState::Unknown};
   }
-  tx.exec(sql::app::refresh_token_revoke_all, {db::Param::i64(*owner)});
+  EndSessionsAndResetLinks(tx, *owner);
   tx.commit();
   return {owner, ResetTokenState::Usable};
 }

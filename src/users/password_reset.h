@@ -27,7 +27,8 @@ ResetToken CreateResetToken(db::PgPool& pool, int64_t user_id);
 std::string ResetLink(std::string_view base_url, std::string_view plain_token);
 
 // Redeems the reset token with this hash for the password hash: token,
-// password and refresh tokens change together or not at all. user is the
+// password, refresh tokens and the user's other open reset links change
+// together or not at all. user is the
 // user whose password changed; without it, refused says why the token was
 // not usable (Unknown, Expired or Used).
 struct Redemption {

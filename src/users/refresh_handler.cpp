@@ -2,6 +2,7 @@
 
 #include "auth/token.h"
 #include "base/json_writer.h"
+#include "base/log.h"
 #include "http/failures.h"
 #include "http/reply.h"
 #include "users/claims_from_user.h"
@@ -25,8 +26,14 @@ const http::FailureTable kTokenFailures{
 
 }  // namespace
 
-void setRefreshCookie(http::Response& res, const std::string& plain, std::chrono::system_clock::time_point expires) {
-  res.headers.add("Set-Cookie", RefreshCookie(plain, expires));
+void AddRefreshCookie(const http::Request& req, http::Response& res, std::string cookie) {
+  if (req.forwarded_https) cookie += "; Secure";
+  res.headers.add("Set-Cookie", std::move(cookie));
+}
+
+void setRefreshCookie(const http::Request& req, http::Response& res, const std::string& plain,
+                      std::chrono::system_clock::time_point expires) {
+  AddRefreshCookie(req, res, RefreshCookie(plain, expires));
 }
 
 std::string RequestCookie(const http::Request& req, std::string_view name) {
@@ -56,15 +63,20 @@ void AuthRefreshHandler(const AppDeps& deps, http::Request& req, http::Response&
 
   db::PgPool& pool = *deps.pg;
   RefreshTokenRepository tokens(pool);
-  auto owner = kConsumeFailures([&] { return tokens.ConsumeValid(HashRefreshToken(presented)); });
+  RefreshUse use = kConsumeFailures([&] { return tokens.Consume(HashRefreshToken(presented)); });
+  // The answer is the same for every refusal; only the log tells a replay.
+  if (use.kind == RefreshUse::Kind::replayed)
+    logging::logf("⚠️ refresh token replayed: every token of its login revoked (user={} family={})", use.user_id,
+                  use.family_id);
+  auto owner = use.renewed_owner();
   if (!owner) throw http::ErrorReply(401, std::string(ErrRefreshTokenInvalid));
 
   RefreshToken next = kGenerateFailures([] { return GenerateRefreshToken(); });
   auto expires = std::chrono::system_clock::now() + kRefreshTokenLifetime;
-  kStoreFailures([&] { tokens.IssueRefreshToken(*owner, next.hash, expires); });
+  kStoreFailures([&] { tokens.IssueRefreshToken(*owner, next.hash, expires, use.family_id); });
   // From here on every answer carries the new token: the presented one is
   // spent already.
-  setRefreshCookie(res, next.plain, expires);
+  setRefreshCookie(req, res, next.plain, expires);
 
   auto user = kUserFailures([&] { return MkUserRepository(pool).GetByID(*owner); });
   if (!user || !user->IsActive) throw http::ErrorReply(401, "user invalid");

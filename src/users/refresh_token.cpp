@@ -57,17 +57,33 @@ std::string HashRefreshToken(std::string_view plain) {
 }
 
 void RefreshTokenRepository::IssueRefreshToken(int64_t user_id, const std::string& hash,
-                                               std::chrono::system_clock::time_point expires) {
+                                               std::chrono::system_clock::time_point expires,
+                                               std::optional<int64_t> family) {
   pool_.query(sql::app::refresh_token_insert,
-              {db::Param::i64(user_id), db::Param::str(hash), db::Param::str(auditlog::format_timestamptz(expires))});
+              {db::Param::i64(user_id), db::Param::str(hash), db::Param::str(auditlog::format_timestamptz(expires)),
+               family ? db::Param::i64(*family) : db::Param::null()});
 }
 
-std::optional<int64_t> RefreshTokenRepository::ConsumeValid(const std::string& hash) {
+RefreshUse RefreshTokenRepository::Consume(const std::string& hash) {
   // One statement: the row lock of the UPDATE lets only one of two
   // simultaneous uses see revoked_at still NULL.
-  auto rs = pool_.query(sql::app::refresh_token_consume, {db::Param::str(hash)});
-  if (rs.empty()) return std::nullopt;
-  return rs.rows[0].int64(0);
+  auto rs = pool_.query(sql::app::refresh_token_consume,
+                        {db::Param::str(hash), db::Param::i64(kReplayGrace.count())});
+  if (rs.empty()) return {};
+  const auto& row = rs.rows[0];
+  std::string use = row.text(0);
+  RefreshUse out{RefreshUse::Kind::unusable, row.int64(1), row.int64(2)};
+  if (use == "renewed") out.kind = RefreshUse::Kind::renewed;
+  else if (use == "spent_recently") out.kind = RefreshUse::Kind::spent_recently;
+  else if (use == "replayed") out.kind = RefreshUse::Kind::replayed;
+  else return {};
+  // Whoever holds the other copy of this token must not renew it either.
+  if (out.kind == RefreshUse::Kind::replayed) RevokeFamilyOf(hash);
+  return out;
+}
+
+void RefreshTokenRepository::RevokeFamilyOf(const std::string& hash) {
+  pool_.query(sql::app::refresh_token_revoke_family, {db::Param::str(hash)});
 }
 
 void RefreshTokenRepository::RevokeAllForUser(int64_t user_id) {
@@ -77,6 +93,11 @@ void RefreshTokenRepository::RevokeAllForUser(int64_t user_id) {
 std::string RefreshCookie(const std::string& plain, std::chrono::system_clock::time_point expires) {
   return std::string(kRefreshCookie) + "=" + plain + "; Path=/; Expires=" + http_date(expires) +
          "; HttpOnly; SameSite=Lax";
+}
+
+std::string ClearedRefreshCookie() {
+  return std::string(kRefreshCookie) + "=; Path=/; Expires=" + http_date(std::chrono::system_clock::time_point{}) +
+         "; Max-Age=0; HttpOnly; SameSite=Lax";
 }
 
 std::string IssueSessionRefreshToken(db::PgPool& pool, int64_t user_id) {

@@ -92,7 +92,12 @@ bool UpdateUserHeader(db::PgTx& tx, int64_t id, const UserWrite& u) {
                      db::Param::str(u.Address)});
   // A save for a user that does not exist would only leave assignments
   // nobody holds.
-  return !rs.empty();
+  if (rs.empty()) return false;
+  // A deactivated user's sessions end with the save. The refresh route
+  // refuses an inactive user anyway, but the tokens would come back to
+  // life with a later reactivation.
+  if (!u.IsActive) tx.exec(sql::app::refresh_token_revoke_all, {db::Param::i64(id)});
+  return true;
 }
 
 void ReplaceUserSets(db::PgTx& tx, int64_t id, const UserWrite& u, bool caller_is_admin) {

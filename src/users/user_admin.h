@@ -24,8 +24,9 @@ std::vector<UserListRow> ListUsers(db::PgPool& pool, const std::string& search);
 // no such user.
 UserDetail GetUserDetail(db::PgPool& pool, int64_t id);
 
-// A save, in three steps within tx: the header (false: no such user), then
-// the sets, replaced whole and committed. Only an administrator may give
+// A save, in three steps within tx: the header (false: no such user; a user
+// saved inactive loses its refresh tokens with it), then the sets, replaced
+// whole and committed. Only an administrator may give
 // or take the administrator role: otherwise ReplaceUserSets throws
 // Forbidden.
 bool UpdateUserHeader(db::PgTx& tx, int64_t id, const UserWrite& u);

@@ -46,6 +46,7 @@ const Probe kProbes[] = {
     {"POST", "/api/auth/login", R"({"username":"admin","password":"wrong"})", 401, false},
     {"POST", "/api/auth/login", "not json", 400, false},
     {"POST", "/api/auth/refresh", "", 401, false},
+    {"POST", "/api/auth/logout", "", 200, false},
     {"POST", "/api/password/reset", std::string(R"({"token":")") + kUnknownResetToken + R"(","password":"Yeni.Parola2026"})",
      400, false},
     {"POST", "/api/password/change", R"({"current_password":"wrong","new_password":"Yeni.Parola2026"})", 401},

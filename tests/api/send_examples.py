@@ -32,6 +32,7 @@ from check_answers import check, pointer_token, schema_problems
 # calling test).
 SENT_WRITES = {
     ("post", "/api/auth/login"): "a login of the demo sales user",
+    ("post", "/api/auth/logout"): "without a cookie it ends no session",
     ("post", "/api/order/validate"): "checks variants only",
     ("post", "/api/order/create"): "creates a new order",
     ("post", "/api/admin/users/{id}/piyasa-sync"): "drops a cache entry",

@@ -24,7 +24,8 @@ TEST(RouteTable, DistinctRoutesInOrder) {
   std::vector<std::string_view> publics;
   for (const auto& r : rows)
     if (r.is_public) publics.push_back(r.path);
-  EXPECT_EQ(publics, (std::vector<std::string_view>{"/api/auth/login", "/api/auth/refresh", "/api/password/reset"}));
+  EXPECT_EQ(publics, (std::vector<std::string_view>{"/api/auth/login", "/api/auth/refresh", "/api/auth/logout",
+                                                     "/api/password/reset"}));
 }
 
 struct RegistrationTest : ::testing::Test {

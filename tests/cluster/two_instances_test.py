@@ -7,6 +7,8 @@ failover and rolling upgrades:
   instances are refused with 429 at the configured limit, also by the
   instance that saw fewer of them itself;
 * one refresh token sent to both at once is renewed exactly once;
+* the refresh cookie is Secure only when HAProxy (a trusted proxy) says
+  the client came over TLS, never on the client's own word;
 * a rolling restart (SIGTERM one, start it again, then the other) under a
   steady load of authorised reads loses no request, and the activity log
   holds one row per answered request.
@@ -279,6 +281,18 @@ def main():
             t.join()
         check(sorted(results) == [200, 401], f"one token at both instances answered {results}")
         print("ok: one refresh token sent to both instances renews once")
+
+        # The refresh cookie is Secure only on a trusted proxy's word that the
+        # client came over TLS: HAProxy's plain front replaces a client's own
+        # claim, while a trusted peer's claim (here the loopback) counts.
+        for port, where, secure in ((front, "a client claiming https at HAProxy's plain front", False),
+                                    (instances[0].port, "a trusted proxy forwarding https", True)):
+            status, headers, body = request(port, "POST", "/api/auth/login", {"username": USER, "password": PASSWORD},
+                                            {"X-Forwarded-Proto": "https", "X-Forwarded-For": "203.0.113.255"})
+            check(status == 200, f"login from {where}: {status} {body!r}")
+            set_cookie = headers.get("Set-Cookie", "")
+            check(set_cookie.endswith("; Secure") == secure, f"cookie for {where}: {set_cookie!r}")
+        print("ok: the refresh cookie is Secure only behind TLS at a trusted proxy")
 
         # A rolling restart under load.
         user_agent = f"two-instances-load-{RUN}"

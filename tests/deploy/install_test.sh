@@ -18,7 +18,8 @@ files)
   for f in bin/korvel-server lib/systemd/system/korvel.service share/korvel/korvel.env.example \
     share/korvel/haproxy.cfg.example share/korvel/fonts/DejaVuSans.ttf share/korvel/fonts/DejaVuSans-Bold.ttf \
     share/korvel/public/Varne-Tekstil-A.s-Logolu.jpeg share/korvel/docs-ui/index.html \
-    share/korvel/docs-ui/swagger-ui-bundle.js share/korvel/sql/app/schema.sql share/korvel/sql/app/schema-authz-notify.sql share/korvel/sql/erp/schema.sql; do
+    share/korvel/docs-ui/swagger-ui-bundle.js share/korvel/sql/app/schema.sql share/korvel/sql/app/schema-authz-notify.sql \
+    share/korvel/sql/app/upgrade-sessions.sql share/korvel/sql/erp/schema.sql; do
     [ -s "$PREFIX/$f" ] || fail "$f is missing or empty (a font link must reach its file)"
   done
   [ -x "$PREFIX/bin/korvel-server" ] || fail "korvel-server is not executable"

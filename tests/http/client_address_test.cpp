@@ -61,6 +61,38 @@ TEST(ClientAddress, RefusesSettingsThatAreNoAddresses) {
 
 // The layer joins every X-Forwarded-For line, in order, and sets the
 // address for the layers behind it.
+// Only a trusted proxy can say the client came over HTTPS.
+TEST(ClientAddress, HttpsOnlyOnATrustedProxysWord) {
+  auto trusted = TrustedProxies::parse("127.0.0.1,10.0.0.0/8");
+  struct Case {
+    std::string name;
+    TrustedProxies proxies;
+    std::string peer, proto;
+    bool https;
+  } cases[] = {
+      {"trusted proxy, https", trusted, "10.1.2.3", "https", true},
+      {"trusted proxy, any case and blanks", trusted, "127.0.0.1", " HTTPS ", true},
+      {"trusted proxy, plain http", trusted, "127.0.0.1", "http", false},
+      {"the nearest proxy's word counts", trusted, "127.0.0.1", "https, http", false},
+      {"the nearest proxy's word counts, https", trusted, "127.0.0.1", "http,https", true},
+      {"no header", trusted, "127.0.0.1", "", false},
+      {"another word", trusted, "127.0.0.1", "httpsx", false},
+      {"untrusted peer", trusted, "198.51.100.4", "https", false},
+      {"no trusted proxies", TrustedProxies{}, "127.0.0.1", "https", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(forwarded_https(c.proxies, c.peer, c.proto), c.https) << c.name;
+    Request req = make_request("GET", "/api/x");
+    req.remote_addr = c.peer + ":5000";
+    if (!c.proto.empty()) req.headers.add("X-Forwarded-Proto", c.proto);
+    bool seen = !c.https;
+    Handler h = ResolveClientAddress(c.proxies, [&](Request& r, Response&) { seen = r.forwarded_https; });
+    Response res;
+    h(req, res);
+    EXPECT_EQ(seen, c.https) << c.name << " (through the layer)";
+  }
+}
+
 TEST(ClientAddress, LayerReadsEveryHeaderLine) {
   Request req = make_request("GET", "/api/x");
   req.remote_addr = "127.0.0.1:5000";

@@ -3,6 +3,7 @@
 // and the route's answer to a failure nobody expects.
 #include "users/login.h"
 #include "users/login_handler.h"
+#include "users/password.h"
 
 #include "app/route_table.h"
 #include "auditlog/activity_log.h"
@@ -98,6 +99,49 @@ TEST_F(LoginService, BadCredentials) {
   }
   // Nothing was migrated on the way.
   EXPECT_TRUE(pool().query("SELECT 1 FROM mk_dfusr WHERE id IN (900201, 900202)").empty());
+}
+
+// Every refused login makes exactly one bcrypt comparison, and makes it in
+// the password lane, whether or not a hash of the user's was there to
+// compare with: the time of a refusal does not tell an unknown name from
+// an inactive user, a user without a password or a wrong password.
+TEST_F(LoginService, EveryRefusedLoginCostsOneBcryptComparisonInTheLane) {
+  pool().query(
+      "INSERT INTO dfusr (id, code, upass, email, is_active, dfrole_id) VALUES "
+      "(900204, 'ils_nohash_off', 'Legacy.Pass4', NULL, false, 1), "
+      "(900205, 'ils_legacy_bc', crypt('Legacy.Pass5', gen_salt('bf', 4)), NULL, true, 1)");
+  pool().query(
+      "INSERT INTO mk_dfusr (id, username, is_active, password_hash) VALUES (900204, 'ils_nohash_off', true, NULL)");
+  pool().query("INSERT INTO mk_dfusr (username, is_active, password_hash) VALUES ('ils_nohash', true, NULL)");
+  struct Case {
+    std::string name, user, password;
+  } cases[] = {
+      {"unknown name", "ils_nobody", "Any.Pass1"},
+      {"inactive application user", "ils_app_off", "Off.Pass1"},
+      {"no password, no older row", "ils_nohash", "Any.Pass1"},
+      {"no password, inactive older row", "ils_nohash_off", "Legacy.Pass4"},
+      {"inactive older user", "ils_legacy_off", "Legacy.Pass2"},
+      {"wrong password", "ils_app", "App.Pass2"},
+      {"older user, wrong plain-text password", "ils_legacy", "Legacy.Pass9"},
+      {"older user, wrong bcrypt password", "ils_legacy_bc", "Legacy.Pass9"},
+      {"older user, blank password", "ils_legacy", "   "},
+  };
+  for (const auto& c : cases) {
+    uint64_t before = BcryptComparisons();
+    EXPECT_EQ(login(c.user, c.password).kind, Kind::bad_credentials) << c.name;
+    EXPECT_EQ(BcryptComparisons() - before, 1u) << c.name;
+  }
+
+  // With the lane's thread held, each of them waits for the lane and gives
+  // up as busy, like a login whose hash is at hand.
+  deps.password_lane = std::make_shared<auth::PasswordLane>(
+      auth::PasswordLane::Options{.threads = 1, .queue = 1, .max_wait = 50ms});
+  testing::Blocker holder(*deps.password_lane);
+  for (const auto& c : cases) {
+    uint64_t before = BcryptComparisons();
+    EXPECT_EQ(login(c.user, c.password).kind, Kind::busy) << c.name;
+    EXPECT_EQ(BcryptComparisons(), before) << c.name;
+  }
 }
 
 TEST_F(LoginService, BusyWhenTheLaneIsSaturatedOrTheClientLeft) {

@@ -1,4 +1,6 @@
 #include "users/login_handler.h"
+#include "users/logout_handler.h"
+#include "users/password_handlers.h"
 #include "users/refresh_handler.h"
 #include "users/refresh_token.h"
 
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -295,14 +298,144 @@ TEST_F(Refresh, ConcurrentUsesOfOneTokenConsumeItOnce) {
   for (int round = 0; round < 5; ++round) {
     auto token = GenerateRefreshToken();
     RefreshTokenRepository(pool()).IssueRefreshToken(id, token.hash, std::chrono::system_clock::now() + kRefreshTokenLifetime);
-    std::atomic<int> winners{0};
+    std::atomic<int> winners{0}, replays{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 6; ++i)
       threads.emplace_back([&] {
-        if (RefreshTokenRepository(pool()).ConsumeValid(token.hash) == id) ++winners;
+        auto use = RefreshTokenRepository(pool()).Consume(token.hash);
+        if (use.renewed_owner() == id) ++winners;
+        if (use.kind == RefreshUse::Kind::replayed) ++replays;
       });
     for (auto& t : threads) t.join();
     EXPECT_EQ(winners.load(), 1);
+    EXPECT_EQ(replays.load(), 0) << "a double send is no theft";
+  }
+}
+
+// A spent token presented again: within the grace it is only refused (two
+// tabs, two requests meeting a 401), later it ends every token of its
+// login, whichever copy the next refresh comes with; other logins of the
+// user go on. Tokens stored before families (no family_id) count as the
+// first token of a login of their own.
+TEST_F(Refresh, ReplayAfterTheGraceRevokesItsLoginOnly) {
+  int64_t id = user_id("IDT_App");
+  auto backdate = [&](const std::string& plain) {
+    pool().query("UPDATE mk_refresh_tokens SET revoked_at = revoked_at - interval '11 seconds' WHERE token_hash = $1",
+                 {db::Param::str(HashRefreshToken(plain))});
+  };
+  auto refused = [&](const std::string& plain, const std::string& name) {
+    auto res = refresh(plain);
+    EXPECT_EQ(res.effective_status(), 401) << name;
+    EXPECT_EQ(res.body, "refresh token invalid\n") << name;
+    EXPECT_FALSE(res.headers.has("Set-Cookie")) << name;
+  };
+  struct Case {
+    std::string name;
+    std::function<std::string()> first_token;
+  } cases[] = {
+      {"token of a login", [&] { return cookie_of(login(body("idt_app", "App.Pass4"))); }},
+      {"token stored before families",
+       [&] {
+         auto t = GenerateRefreshToken();
+         pool().query("INSERT INTO mk_refresh_tokens (mk_user_id, token_hash, expires_at) "
+                      "VALUES ($1, $2, now() + interval '14 days')",
+                      {db::Param::i64(id), db::Param::str(t.hash)});
+         return t.plain;
+       }},
+  };
+  for (const auto& c : cases) {
+    std::string first = c.first_token();
+    ASSERT_FALSE(first.empty()) << c.name;
+    std::string other = cookie_of(login(body("idt_app", "App.Pass4")));  // another login of the user
+
+    std::string second = cookie_of(refresh(first));
+    ASSERT_FALSE(second.empty()) << c.name;
+    refused(first, c.name + ": sent twice at once");
+    std::string third = cookie_of(refresh(second));
+    ASSERT_FALSE(third.empty()) << c.name << ": a double send revokes nothing";
+
+    backdate(first);
+    refused(first, c.name + ": replayed");
+    refused(third, c.name + ": the login's newest token after the replay");
+    std::string next_other = cookie_of(refresh(other));
+    EXPECT_FALSE(next_other.empty()) << c.name << ": the other login goes on";
+    auto open = pool().query(
+        "SELECT count(*) FROM mk_refresh_tokens WHERE revoked_at IS NULL AND token_hash = ANY($1::text[])",
+        {db::Param::text_array({HashRefreshToken(first), HashRefreshToken(second), HashRefreshToken(third)})});
+    EXPECT_EQ(open.rows[0].int64(0), 0) << c.name;
+  }
+}
+
+// The logout answers alike whatever the cookie was, always clears it, and
+// ends the login it belongs to: a later refresh with any of its tokens is
+// refused, while another login of the user goes on.
+TEST_F(Refresh, LogoutEndsItsLoginAndClearsTheCookie) {
+  const std::string cleared =
+      "mk_refresh=; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly; SameSite=Lax";
+  auto logout = [&](const std::string& token) {
+    auto req = http::make_request("POST", "/api/auth/logout");
+    if (!token.empty()) req.headers.set("Cookie", "mk_refresh=" + token + "; other=1");
+    http::Response res;
+    testing::handle(LogoutHandler, testing::deps(), req, res);
+    return res;
+  };
+  std::string first = cookie_of(login(body("idt_app", "App.Pass4")));
+  std::string current = cookie_of(refresh(first));
+  std::string other = cookie_of(login(body("idt_app", "App.Pass4")));
+  ASSERT_FALSE(current.empty());
+  ASSERT_FALSE(other.empty());
+
+  struct Case {
+    std::string name, token;
+  } cases[] = {{"no cookie", ""}, {"never issued", GenerateRefreshToken().plain}, {"the login's current token", current}};
+  for (const auto& c : cases) {
+    auto res = logout(c.token);
+    EXPECT_EQ(res.effective_status(), 200) << c.name;
+    EXPECT_EQ(res.body, "{\"success\":true}\n") << c.name;
+    EXPECT_EQ(res.headers.get("Set-Cookie"), cleared) << c.name;
+  }
+  EXPECT_EQ(refresh(current).body, "refresh token invalid\n");
+  EXPECT_FALSE(cookie_of(refresh(other)).empty()) << "another login of the user goes on";
+  EXPECT_TRUE(pool().query("SELECT 1 FROM mk_refresh_tokens WHERE revoked_at IS NULL AND token_hash = ANY($1::text[])",
+                           {db::Param::text_array({HashRefreshToken(first), HashRefreshToken(current)})})
+                  .empty());
+}
+
+// Every answer that sets the refresh cookie marks it Secure when a trusted
+// proxy says the client came over HTTPS, and only then.
+TEST_F(Refresh, CookiesAreSecureBehindATlsProxyOnly) {
+  int64_t id = user_id("IDT_App");
+  for (bool https : {false, true}) {
+    auto send = [&](RouteHandler h, const std::string& payload, const std::string& token, bool signed_in) {
+      auto req = http::make_request("POST", "/api/x", payload);
+      req.forwarded_https = https;
+      if (!token.empty()) req.headers.set("Cookie", "mk_refresh=" + token);
+      if (signed_in) {
+        auth::Claims me;
+        me.ID = id;
+        me.Username = "IDT_App";
+        auth::WithClaims(req.ctx, std::make_shared<auth::Claims>(me));
+      }
+      http::Response res;
+      testing::handle(h, testing::deps(), req, res);
+      EXPECT_EQ(res.effective_status(), 200) << res.body;
+      return res;
+    };
+    auto logged_in = send(LoginHandler, body("idt_app", "App.Pass4"), "", false);
+    auto refreshed = send(AuthRefreshHandler, "", cookie_of(logged_in), false);
+    auto changed = send(FirstPasswordChangeHandler, R"({"current_password":"App.Pass4","new_password":"App.Pass4"})",
+                        "", true);
+    auto logged_out = send(LogoutHandler, "", cookie_of(refreshed), false);
+    struct Case {
+      std::string name;
+      const http::Response& res;
+    } cases[] = {{"login", logged_in}, {"refresh", refreshed}, {"password change", changed}, {"logout", logged_out}};
+    for (const auto& c : cases) {
+      std::string cookie = c.res.headers.get("Set-Cookie");
+      ASSERT_TRUE(cookie.starts_with("mk_refresh=")) << c.name;
+      EXPECT_EQ(cookie.ends_with("; HttpOnly; SameSite=Lax; Secure"), https) << c.name << ": " << cookie;
+      EXPECT_TRUE(cookie.ends_with("; HttpOnly; SameSite=Lax") || https) << c.name << ": " << cookie;
+    }
   }
 }
 

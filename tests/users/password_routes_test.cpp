@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -41,6 +42,7 @@ struct PasswordRoutes : ::testing::Test {
     if (testing::app_db()) clear();
   }
   void clear() {
+    pool().query("DROP TRIGGER IF EXISTS pwt_keep_links ON dfusr_password_reset");
     pool().query("DELETE FROM dfrole_usr WHERE dfusr_id IN (SELECT id FROM mk_dfusr WHERE username LIKE 'pwt\\_%')");
     pool().query("DELETE FROM mk_dfusr WHERE username LIKE 'pwt\\_%'");
   }
@@ -156,12 +158,12 @@ TEST_F(PasswordRoutes, OwnChangeRevokesOldRefreshTokensAndIssuesAnUnforcedToken)
   EXPECT_FALSE(forced(id));
   EXPECT_TRUE(BcryptMatches(hash_of(id), " Yeni.Parola1 "));  // stored as typed, blanks included
   RefreshTokenRepository tokens(pool());
-  EXPECT_FALSE(tokens.ConsumeValid(old1));
-  EXPECT_FALSE(tokens.ConsumeValid(old2));
+  EXPECT_FALSE(tokens.Consume(old1).renewed_owner());
+  EXPECT_FALSE(tokens.Consume(old2).renewed_owner());
   // The session goes on with a new refresh token.
   std::string cookie = res.headers.get("Set-Cookie");
   ASSERT_TRUE(cookie.starts_with("mk_refresh=")) << cookie;
-  EXPECT_EQ(tokens.ConsumeValid(HashRefreshToken(cookie.substr(11, 64))), id);
+  EXPECT_EQ(tokens.Consume(HashRefreshToken(cookie.substr(11, 64))).renewed_owner(), id);
 
   auto done = logged("force_password_change_completed");
   ASSERT_EQ(done.size(), 1u);
@@ -209,7 +211,7 @@ TEST_F(PasswordRoutes, AdministratorReset) {
     EXPECT_EQ(res.body, "{\"success\":true}\n") << c.name;
     EXPECT_TRUE(BcryptMatches(hash_of(target), c.new_password)) << c.name;
     EXPECT_TRUE(forced(target)) << c.name;
-    EXPECT_FALSE(RefreshTokenRepository(pool()).ConsumeValid(refresh)) << c.name;
+    EXPECT_FALSE(RefreshTokenRepository(pool()).Consume(refresh).renewed_owner()) << c.name;
   }
   EXPECT_EQ(logged("ADMIN_PASSWORD_RESET").size(), 4u);
 }
@@ -360,7 +362,7 @@ TEST_F(ResetMail, LinkIsMailedRedeemedOnceAndOnlyOnce) {
   }
   EXPECT_TRUE(BcryptMatches(hash_of(id), "Yeni.Parola1"));
   EXPECT_FALSE(forced(id));
-  EXPECT_FALSE(RefreshTokenRepository(pool()).ConsumeValid(refresh));
+  EXPECT_FALSE(RefreshTokenRepository(pool()).Consume(refresh).renewed_owner());
   auto done = logged("force_password_change_completed");
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].ErrorMessage, "reset_link");
@@ -384,6 +386,69 @@ TEST_F(ResetMail, ExpiredAndInactiveLinksAreRefused) {
   EXPECT_EQ(tokens.State(inactive.hash), ResetTokenState::Usable);  // rolled back, not spent
   EXPECT_TRUE(BcryptMatches(hash_of(id), "Eski.Parola1"));
   EXPECT_TRUE(BcryptMatches(hash_of(off), "Eski.Parola1"));
+}
+
+// A password written by any way ends every other open reset link of the
+// user, in the same transaction as the password: when the links cannot be
+// dropped the password stays too, and the links keep working.
+TEST_F(ResetMail, APasswordChangeEndsTheUsersOtherOpenLinks) {
+  auto admin = caller(1000000, "admin", 3, "admin");
+  struct Case {
+    std::string name;
+    // Changes the user's password (its first link at hand); the password set.
+    std::function<std::pair<http::Response, std::string>(int64_t id, const ResetToken& first)> change;
+    int refused_status;  // with the links refusing to go
+  } cases[] = {
+      {"a redeemed link",
+       [&](int64_t, const ResetToken& first) {
+         return std::pair{redeem(R"({"token":")" + first.plain + R"(","password":"Yeni.Parola1"})"), std::string("Yeni.Parola1")};
+       },
+       500},
+      {"the own change",
+       [&](int64_t id, const ResetToken&) {
+         return std::pair{call(FirstPasswordChangeHandler, R"({"current_password":"Eski.Parola1","new_password":"Kendi.Parola2"})",
+                               caller(id, "pwt_gen", 1, "sales")),
+                          std::string("Kendi.Parola2")};
+       },
+       500},
+      {"an administrator's reset",
+       [&](int64_t id, const ResetToken&) {
+         return std::pair{call(AdminResetPasswordHandler, "", admin, std::to_string(id)), std::string("Gecici.Parola1")};
+       },
+       500},
+  };
+  ResetTokenRepository tokens(pool());
+  for (const auto& c : cases) {
+    for (bool links_refuse : {true, false}) {
+      clear();
+      int64_t id = make_user("pwt_gen", "Eski.Parola1", "gen@x.com");
+      ResetToken first = GenerateResetToken(), second = GenerateResetToken();
+      for (const auto* t : {&first, &second})
+        tokens.Insert(id, t->hash, std::chrono::system_clock::now() + std::chrono::minutes(30));
+      if (links_refuse) {
+        pool().query("CREATE OR REPLACE FUNCTION pwt_keep_links() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                     "RAISE EXCEPTION 'links kept'; END $$");
+        pool().query("CREATE TRIGGER pwt_keep_links BEFORE DELETE ON dfusr_password_reset "
+                     "FOR EACH ROW EXECUTE FUNCTION pwt_keep_links()");
+      }
+      auto [res, password] = c.change(id, first);
+      if (links_refuse) pool().query("DROP TRIGGER pwt_keep_links ON dfusr_password_reset");
+      std::string label = c.name + (links_refuse ? ", links refusing to go" : "");
+      if (links_refuse) {
+        EXPECT_EQ(res.status, c.refused_status) << label << ": " << res.body;
+        EXPECT_TRUE(BcryptMatches(hash_of(id), "Eski.Parola1")) << label;
+        EXPECT_EQ(tokens.State(second.hash), ResetTokenState::Usable) << label;
+        continue;
+      }
+      EXPECT_EQ(res.effective_status(), 200) << label << ": " << res.body;
+      EXPECT_TRUE(BcryptMatches(hash_of(id), password)) << label;
+      auto later = redeem(R"({"token":")" + second.plain + R"(","password":"Sonra.Parola3"})");
+      EXPECT_EQ(later.status, 400) << label;
+      EXPECT_EQ(later.body, "reset token invalid\n") << label;
+      EXPECT_TRUE(BcryptMatches(hash_of(id), password)) << label << ": the later link set nothing";
+    }
+  }
+  pool().query("DROP FUNCTION IF EXISTS pwt_keep_links()");
 }
 
 TEST_F(ResetMail, ConcurrentRedemptionsOfOneLinkLetExactlyOneThrough) {

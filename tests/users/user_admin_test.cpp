@@ -221,6 +221,31 @@ TEST_F(UserAdmin, FailedSavesKeepNothing) {
             0);
 }
 
+// A save that deactivates a user ends its sessions with the save; one that
+// keeps it active leaves them.
+TEST_F(UserAdmin, DeactivationRevokesTheRefreshTokens) {
+  struct Case {
+    std::string name, code;
+    bool active;
+    int64_t open_after;
+  } cases[] = {
+      {"saved inactive", "idt_u_off", false, 0},
+      {"saved active", "idt_u_on", true, 2},
+  };
+  for (const auto& c : cases) {
+    int64_t id = create(R"({"code":")" + c.code + R"(","is_active":true})");
+    pool().query("INSERT INTO mk_refresh_tokens (mk_user_id, token_hash, expires_at) "
+                 "SELECT $1::bigint, md5(random()::text || g), now() + interval '1 day' FROM generate_series(1, 2) g",
+                 {db::Param::i64(id)});
+    auto res = save(id, R"({"code":")" + c.code + R"(","is_active":)" + (c.active ? "true" : "false") + "}");
+    EXPECT_EQ(res.effective_status(), 200) << c.name << ": " << res.body;
+    EXPECT_EQ(count("SELECT count(*) FROM mk_refresh_tokens WHERE revoked_at IS NULL AND mk_user_id = " +
+                    std::to_string(id)),
+              c.open_after)
+        << c.name;
+  }
+}
+
 TEST_F(UserAdmin, OnlyAnAdministratorHandsOutOrTouchesTheAdministratorRole) {
   int64_t plain = create(R"({"code":"idt_u7","roles":["sales"]})");
   const std::string admin_detail = detail(1000000).body;
