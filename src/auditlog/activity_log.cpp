@@ -311,11 +311,15 @@ bool ActivityWriter::StoreHandoff() {
 }
 
 bool ActivityWriter::ReplayChunk() {
-  ActivitySpool::Chunk chunk;
+  uint64_t from = 0, until = 0;
   {
     std::lock_guard lock(spool_mutex_);
-    chunk = spool_.Read(kReplayChunk);
+    from = spool_.position();
+    until = spool_.size();
   }
+  // Read and parsed without the lock: the worker appends bursts meanwhile
+  // instead of waiting for 20,000 records to be read.
+  ActivitySpool::Chunk chunk = spool_.Read(kReplayChunk, from, until);
   if (chunk.unreadable > 0) {
     insert_failed_ += chunk.unreadable;
     refused_log_.log(fmt::format("❌ auditlog spool: {} unreadable lines skipped", chunk.unreadable));
