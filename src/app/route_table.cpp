@@ -1,6 +1,6 @@
 #include "app/route_table.h"
 
-#include "auditlog/activity_log_query.h"
+#include "auditlog/activity_log_handler.h"
 #include "authz/effective_permission_handlers.h"
 #include "authz/permission_admin_handlers.h"
 #include "authz/permission_lookup_handlers.h"

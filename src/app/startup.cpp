@@ -49,26 +49,26 @@ constexpr size_t kActivityQueueCapacity = 1000;
   std::exit(1);
 }
 
-std::shared_ptr<db::ErpDb> ConnectMSSQL(const Settings& settings) {
+std::shared_ptr<db::ErpDb> ConnectMSSQL(const Settings& settings, std::shared_ptr<db::StatementGate> gate) {
   const std::string& url = settings.mssql_conn;
   std::shared_ptr<db::ErpDb> erp;
   RequiredStep("MSSQL bağlantı hatası:", [&] {
     // An empty setting must never fall back to some default server.
     if (url.empty()) throw db::DbError("MSSQL_CONN is empty");
-    erp = db::open_erp(url, settings);
+    erp = db::open_erp(url, settings, std::move(gate));
   });
   RequiredStep("MSSQL erişilemiyor:", [&] { erp->ping(); });
   logging::out("✅ MSSQL bağlantısı başarılı!");
   return erp;
 }
 
-std::shared_ptr<db::PgPool> ConnectPostgres(const Settings& settings) {
+std::shared_ptr<db::PgPool> ConnectPostgres(const Settings& settings, std::shared_ptr<db::StatementGate> gate) {
   const std::string& conninfo = settings.postgres_conn;
   std::shared_ptr<db::PgPool> pool;
   // Both failures are told as a connection error, then which step failed.
   RequiredStep("❌ PostgreSQL bağlantı hatası: PostgreSQL bağlantı hatası: ", [&] {
     if (conninfo.empty()) throw db::DbError("POSTGRES_CONN is empty");
-    pool = db::PgPool::open(conninfo, db::app_pool_options(settings));
+    pool = db::PgPool::open(conninfo, db::app_pool_options(settings), std::move(gate));
   });
   RequiredStep("❌ PostgreSQL bağlantı hatası: PostgreSQL erişilemiyor: ", [&] { pool->ping(); });
   logging::line("✅ PostgreSQL bağlantısı başarılı!");
@@ -131,12 +131,13 @@ int run_service() {
 
   AppDeps deps;
   deps.settings = settings;
-  // Before the first statement of either database.
+  // One gate for both pools: the application database and the stand-in
+  // share a server's processors. It lives as long as the pools holding it.
   if (settings->postgres_active_statements > 0)
-    db::set_postgres_gate(std::make_shared<db::StatementGate>(
-        static_cast<size_t>(settings->postgres_active_statements), db::kStatementCountsFor));
-  deps.erp = ConnectMSSQL(*settings);
-  deps.pg = ConnectPostgres(*settings);
+    deps.pg_gate = std::make_shared<db::StatementGate>(static_cast<size_t>(settings->postgres_active_statements),
+                                                       db::kStatementCountsFor);
+  deps.erp = ConnectMSSQL(*settings, deps.pg_gate);
+  deps.pg = ConnectPostgres(*settings, deps.pg_gate);
   auto authz_listener = authz::SetUpAuthzCaches(deps, settings->postgres_conn, authz::CacheLimitsOf(*settings));
 
   // Without the seed the administrators keep the departments they had;

@@ -19,10 +19,12 @@ namespace {
 constexpr std::chrono::milliseconds kGather{5};
 // While the database is away, how often the writer tries it again.
 constexpr std::chrono::seconds kRetry{1};
-// Rows written from the spool per statement. The replay has a thread of its
-// own, so new entries never wait for it; the chunk only bounds what one
-// statement carries and what a failed one repeats.
-constexpr size_t kReplayChunk = 2000;
+// Rows written from the spool per transaction. The replay has a thread of
+// its own, so new entries never wait for it; a large chunk makes it drain
+// far faster than requests fill it (one COPY of 20,000 rows takes well under
+// a second), and bounds what it holds (some 10 MB) and what a failed one
+// repeats.
+constexpr size_t kReplayChunk = 20000;
 // How long a burst waits for the storer to finish the previous one before
 // it goes to the spool instead (sooner when the queue fills meanwhile).
 // Writes normally take a few milliseconds; one this slow means the
@@ -108,6 +110,7 @@ ActivityWriter::ActivityWriter(std::shared_ptr<db::PgPool> pool, size_t capacity
   logging::logf("🟢 auditlog Init called, buffer: {}", capacity_);
   worker_ = std::thread([this] { Work(); });
   storer_ = std::thread([this] { Store(); });
+  replayer_ = std::thread([this] { Replay(); });
 }
 
 ActivityWriter::~ActivityWriter() {
@@ -126,7 +129,9 @@ void ActivityWriter::StopStoring() {
     stopping_store_ = true;
   }
   store_wake_.notify_all();
+  replay_wake_.notify_all();
   if (storer_.joinable()) storer_.join();
+  if (replayer_.joinable()) replayer_.join();
 }
 
 void ActivityWriter::Work() {
@@ -162,6 +167,10 @@ void ActivityWriter::Work() {
   }
 }
 
+bool ActivityWriter::AwayLocked() const {
+  return spool_.enabled() && std::chrono::steady_clock::now() < next_attempt_;
+}
+
 void ActivityWriter::Pass(std::vector<ActivityRow>& batch) {
   if (batch.empty()) return;
   size_t lost = 0;
@@ -170,22 +179,31 @@ void ActivityWriter::Pass(std::vector<ActivityRow>& batch) {
     std::unique_lock lock(spool_mutex_);
     // While the storer writes the previous burst, this one waits for it as
     // long as the queue fills slowly. A write that takes longer (a
-    // database busy with other work, or away) sends it to the spool
-    // instead, so the queue never fills behind a slow statement. Without a
-    // spool there is nowhere else to go: it waits, and the queue sheds.
+    // database busy with other work) sends it to the spool instead, so the
+    // queue never fills behind a slow statement; so does a database found
+    // away, without trying it for every burst. Without a spool there is
+    // nowhere else to go: it waits, and the queue sheds.
     auto waited = std::chrono::steady_clock::now();
-    while (storer_busy_ && !spool_.pending()) {
+    while (storer_busy_ && !AwayLocked()) {
       if (spool_.enabled() && (queued_ >= capacity_ / 4 || std::chrono::steady_clock::now() - waited >= kSpillAfter))
         break;
       store_idle_.wait_for(lock, kGather);
     }
-    if (!storer_busy_ && !spool_.pending()) {
+    if (!storer_busy_ && !AwayLocked()) {
       handoff_ = std::move(batch);
       storer_busy_ = true;
     } else {
-      // Entries already waiting on disk go first, so this burst queues
-      // behind them.
       lost = SpoolLocked(batch, 0, no_spool);
+      if (lost > 0 && !no_spool) {
+        // The spool is full: what did not fit is tried on the database
+        // rather than given up, since it may be back before the next
+        // attempt is due. Still away, it is lost there and counted.
+        batch.erase(batch.begin(), batch.end() - static_cast<std::ptrdiff_t>(lost));
+        store_idle_.wait(lock, [&] { return !storer_busy_; });
+        handoff_ = std::move(batch);
+        storer_busy_ = true;
+        lost = 0;
+      }
     }
   }
   store_wake_.notify_all();
@@ -197,6 +215,7 @@ size_t ActivityWriter::SpoolLocked(const std::vector<ActivityRow>& rows, size_t 
   if (no_spool) return rows.size() - from;
   size_t lost = spool_.Append(rows, from);
   spool_bytes_ = spool_.size();
+  replay_wake_.notify_all();
   return lost;
 }
 
@@ -215,37 +234,39 @@ void ActivityWriter::Store() {
   while (true) {
     {
       std::unique_lock lock(spool_mutex_);
-      auto work = [&] { return storer_busy_ || spool_.pending(); };
-      auto reachable = [&] { return std::chrono::steady_clock::now() >= next_attempt_; };
-      auto due = [&] { return stopping_store_ || (work() && reachable()); };
-      while (!due()) {
-        if (work()) store_wake_.wait_until(lock, next_attempt_);
-        else store_wake_.wait(lock);
-      }
-      // When stopping, the last burst handed over is still written; the
-      // spool stays on disk for the next start.
-      if (stopping_store_ && !(storer_busy_ && reachable())) {
-        // A burst the database did not take: kept on disk for the next
-        // start (behind anything already there), or lost and counted.
-        if (storer_busy_) {
-          bool no_spool = false;
-          size_t lost = SpoolLocked(handoff_, 0, no_spool);
-          handoff_.clear();
-          storer_busy_ = false;
-          lock.unlock();
-          CountSpoolLosses(lost, no_spool);
-        }
+      store_wake_.wait(lock, [&] { return storer_busy_ || stopping_store_; });
+      if (!storer_busy_) return;  // stopping, with nothing handed over
+      if (stopping_store_ && AwayLocked()) {
+        // The last burst, and the database away: kept on disk for the next
+        // start, or lost and counted.
+        bool no_spool = false;
+        size_t lost = SpoolLocked(handoff_, 0, no_spool);
+        handoff_.clear();
+        storer_busy_ = false;
+        lock.unlock();
+        store_idle_.notify_all();
+        CountSpoolLosses(lost, no_spool);
         return;
       }
     }
-    bool reached = false;
-    bool handoff = false;
+    // When stopping, the last burst handed over is still written.
+    StoreHandoff();
+  }
+}
+
+void ActivityWriter::Replay() {
+  while (true) {
     {
-      std::lock_guard lock(spool_mutex_);
-      handoff = storer_busy_;
+      std::unique_lock lock(spool_mutex_);
+      auto reachable = [&] { return std::chrono::steady_clock::now() >= next_attempt_; };
+      while (!stopping_store_ && !(spool_.pending() && reachable())) {
+        if (spool_.pending()) replay_wake_.wait_until(lock, next_attempt_);
+        else replay_wake_.wait(lock);
+      }
+      // The spool stays on disk for the next start.
+      if (stopping_store_) return;
     }
-    reached = handoff ? StoreHandoff() : ReplayChunk();
-    if (!reached) {
+    if (!ReplayChunk()) {
       std::lock_guard lock(spool_mutex_);
       next_attempt_ = std::chrono::steady_clock::now() + kRetry;
       continue;
@@ -253,7 +274,7 @@ void ActivityWriter::Store() {
     bool emptied = false;
     {
       std::lock_guard lock(spool_mutex_);
-      emptied = !storer_busy_ && !spool_.pending();
+      emptied = !spool_.pending();
     }
     if (emptied) {
       refused_log_.flush();
@@ -273,15 +294,14 @@ bool ActivityWriter::StoreHandoff() {
   bool no_spool = false;
   {
     std::lock_guard lock(spool_mutex_);
-    if (out.unavailable && spool_.pending()) {
-      // Later bursts are already on disk: this older one is kept here and
-      // tried again first, so the table still fills in order.
-      handoff_.erase(handoff_.begin(), handoff_.begin() + static_cast<std::ptrdiff_t>(out.handled));
-    } else {
-      if (out.unavailable) lost = SpoolLocked(handoff_, out.handled, no_spool);
-      handoff_.clear();
-      storer_busy_ = false;
+    if (out.unavailable) {
+      // Behind whatever waits in the spool already: the order in which
+      // entries reach the table does not matter, each carries its time.
+      lost = SpoolLocked(handoff_, out.handled, no_spool);
+      next_attempt_ = std::chrono::steady_clock::now() + kRetry;
     }
+    handoff_.clear();
+    storer_busy_ = false;
   }
   store_idle_.notify_all();
   CountSpoolLosses(lost, no_spool);
@@ -291,18 +311,22 @@ bool ActivityWriter::StoreHandoff() {
 }
 
 bool ActivityWriter::ReplayChunk() {
-  ActivitySpool::Chunk chunk;
+  uint64_t from = 0, until = 0;
   {
     std::lock_guard lock(spool_mutex_);
-    chunk = spool_.Read(kReplayChunk);
+    from = spool_.position();
+    until = spool_.size();
   }
+  // Read and parsed without the lock: the worker appends bursts meanwhile
+  // instead of waiting for 20,000 records to be read.
+  ActivitySpool::Chunk chunk = spool_.Read(kReplayChunk, from, until);
   if (chunk.unreadable > 0) {
     insert_failed_ += chunk.unreadable;
     refused_log_.log(fmt::format("❌ auditlog spool: {} unreadable lines skipped", chunk.unreadable));
   }
   // The database is written without holding the spool, so the worker keeps
   // appending new entries behind the chunk meanwhile.
-  auto out = StoreRows(*pool_, chunk.rows, StoreVia::statement,
+  auto out = StoreRows(*pool_, chunk.rows, StoreVia::copy_skipping_stored,
                        [&](const std::string& error) { refused_log_.log("❌ auditlog insert error: " + error); });
   insert_failed_ += out.refused;
   if (out.unavailable) {

@@ -1,11 +1,15 @@
 #pragma once
 // The activity log: producers put entries on a bounded queue without ever
 // waiting. A worker thread takes them off in bursts and hands each burst to
-// a storer thread, which writes it into mk_user_activity_log and, after an
-// outage, writes back the on-disk spool. The worker itself never waits for
+// a storer thread, which writes it into mk_user_activity_log; while the
+// database is away the bursts go to an on-disk spool, which a replay thread
+// of its own writes back once it answers. The worker itself never waits for
 // the database, so a slow write cannot fill the queue: while the storer is
-// still busy with one burst the next ones go to the spool, and everything
-// reaches the table in order. A full queue drops entries rather than
+// still busy with one burst the next ones go to the spool. After an outage
+// new bursts go straight to the table again beside the replay, so they
+// never queue behind (or overflow) the spool; each entry keeps the time it
+// was made and its id, so the log reads in order and nothing is stored
+// twice. A full queue drops entries rather than
 // slowing a request down, but never those of signed-in users first: the
 // queue keeps room for them that refused public requests (a login flood's
 // 429 and 503 answers) cannot take. Every entry that never reaches the
@@ -84,17 +88,22 @@ class ActivityWriter {
  private:
   void Work();
   // The worker's step: hands a burst to the storer, or appends it to the
-  // spool when entries already wait there or the storer stays busy.
+  // spool when the database is away or the storer stays busy.
   void Pass(std::vector<ActivityRow>& batch);
+  // Whether the database was found away less than kRetry ago (and a spool
+  // takes what it cannot); spool_mutex_ held.
+  bool AwayLocked() const;
   // Appends rows[from..] to the spool; spool_mutex_ held. Returns how many
   // were lost (no spool, or no room in it); the caller counts them.
   size_t SpoolLocked(const std::vector<ActivityRow>& rows, size_t from, bool& no_spool);
   void CountSpoolLosses(size_t lost, bool no_spool);
-  // The storer: writes each burst handed to it, then whatever waits in the
-  // spool, so a slow write never holds up the queue.
+  // The storer: writes each burst handed to it.
   void Store();
+  // The replay: writes back what waits in the spool, in large chunks, while
+  // the storer goes on with new bursts.
+  void Replay();
   void StopStoring();
-  // The storer's steps: false when the database is away.
+  // Their steps: false when the database is away.
   bool StoreHandoff();
   bool ReplayChunk();
 
@@ -113,9 +122,8 @@ class ActivityWriter {
   // Shared by the worker and the storer; spool_mutex_ guards everything up
   // to stopping_store_. The counters after it are read by Stats.
   std::mutex spool_mutex_;
-  std::condition_variable store_wake_, store_idle_;
-  // The burst the storer writes next (or is writing): older than anything
-  // in the spool, so it is written first.
+  std::condition_variable store_wake_, store_idle_, replay_wake_;
+  // The burst the storer writes next (or is writing).
   std::vector<ActivityRow> handoff_;
   bool storer_busy_ = false;  // handoff_ holds a burst not yet written
   ActivitySpool spool_;
@@ -126,7 +134,7 @@ class ActivityWriter {
   // One line per second at most for failures that repeat per entry.
   logging::ThrottledLine refused_log_, unavailable_log_, lost_log_;
 
-  std::thread worker_, storer_;  // last: started once everything above is ready
+  std::thread worker_, storer_, replayer_;  // last: started once everything above is ready
 };
 
 // A stable UUID-shaped text for an integer user id ("" for id <= 0).

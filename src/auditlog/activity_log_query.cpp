@@ -1,9 +1,6 @@
 #include "auditlog/activity_log_query.h"
 
-#include "deps/app_deps.h"
 #include "db/pg.h"
-#include "http/failures.h"
-#include "http/reply.h"
 #include "base/json_writer.h"
 #include "base/utf8.h"
 
@@ -17,8 +14,8 @@ namespace {
 
 constexpr int64_t kDefaultLimit = 50;
 constexpr int64_t kMaxLimit = 200;
-
-const http::FailureTable kListFailures{{http::Caught::any, 500, "Loglar alınamadı", "[activity logs] {}"}};
+// Rows read from the cursor at a time: what one answer holds at most.
+constexpr int kBatchRows = 500;
 
 // Timestamps travel as microseconds since the epoch, independent of the
 // session's time zone.
@@ -33,19 +30,6 @@ std::optional<TimePoint> opt_time(const db::Row& row, size_t i) {
 }
 
 std::string trim(std::string_view s) { return std::string(text::trim_space(s)); }
-
-std::optional<int64_t> parse_decimal(std::string_view s) {
-  bool negative = false;
-  if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
-    negative = s.front() == '-';
-    s.remove_prefix(1);
-  }
-  if (s.empty() || s.front() == '+' || s.front() == '-') return std::nullopt;
-  int64_t v = 0;
-  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
-  return negative ? -v : v;
-}
 
 // Reads exactly n digits.
 bool digits(std::string_view s, size_t pos, size_t n, int& out) {
@@ -76,6 +60,37 @@ std::optional<TimePoint> to_time(int y, int mo, int d, int h, int mi, int s, int
   tm.tm_sec = s;
   std::time_t t = timegm(&tm);
   return TimePoint(std::chrono::seconds(t - offset_secs) + std::chrono::microseconds(micros_part));
+}
+
+ActivityLogRow ReadRow(const db::Row& row) {
+  ActivityLogRow r;
+  auto created = opt_time(row, 0);
+  if (!created) throw db::DbError("created_at is NULL");
+  r.CreatedAt = *created;
+  r.RequestStartedAt = opt_time(row, 1);
+  r.RequestFinishedAt = opt_time(row, 2);
+  r.DurationMs = row.opt_int64(3);
+  r.HttpStatus = row.opt_int64(4);
+  r.Username = row.text(5);
+  r.RoleCode = row.text(6);
+  r.ActionCategory = row.text(7);
+  r.ActionType = row.text(8);
+  r.ActionTarget = row.text(9);
+  r.Description = row.text(10);
+  r.TargetDfUsrID = row.int64(11);
+  r.TargetUsername = row.text(12);
+  r.ChangeBefore = row.text(13);
+  r.ChangeAfter = row.text(14);
+  r.IpAddress = row.text(15);
+  r.IsSuccess = row.boolean(16);
+  r.ErrorMsg = row.text(17);
+  r.UserAgent = row.text(18);
+  r.SessionID = row.text(19);
+  r.UserUUID = row.text(20);
+  r.DfUsrID = row.int64(21);
+  r.Email = row.text(22);
+  r.IsActive = row.boolean(23);
+  return r;
 }
 
 }  // namespace
@@ -137,7 +152,8 @@ std::string format_rfc3339(TimePoint t) {
   return out + "Z";
 }
 
-ActivityLogPage ListActivityLogs(const http::RequestContext&, db::PgPool& pool, ActivityLogQuery q) {
+void ReadActivityLogs(db::PgPool& pool, ActivityLogQuery q, const std::function<void(int64_t total)>& on_total,
+                      const std::function<void(const ActivityLogRow&)>& on_row) {
   if (q.Page < 1) q.Page = 1;
   if (q.Limit < 0) q.Limit = kDefaultLimit;
   if (q.Limit > kMaxLimit) q.Limit = kMaxLimit;
@@ -172,10 +188,6 @@ ActivityLogPage ListActivityLogs(const http::RequestContext&, db::PgPool& pool, 
       " FROM mk_user_activity_log l LEFT JOIN mk_dfusr u ON u.id = l.dfusr_id "
       "LEFT JOIN dfrole_usr ru ON ru.dfusr_id = u.id LEFT JOIN dfrole r ON r.id = ru.dfrole_id ";
 
-  ActivityLogPage page;
-  auto count = pool.query("SELECT count(*)" + from + where, params);
-  page.total = count.rows.at(0).int64(0);
-
   std::string list = "SELECT " + micros("l.created_at") + ", " + micros("l.request_started_at") + ", " +
                      micros("l.request_finished_at") +
                      ", l.duration_ms, l.http_status, COALESCE(u.username, l.username, ''), COALESCE(r.code,''), "
@@ -186,43 +198,26 @@ ActivityLogPage ListActivityLogs(const http::RequestContext&, db::PgPool& pool, 
                      "COALESCE(l.user_agent,''), COALESCE(l.session_id,''), COALESCE(l.user_id::text,''), "
                      "COALESCE(l.dfusr_id,0), COALESCE(u.email,''), COALESCE(u.is_active,false)" +
                      from + where + " ORDER BY l.created_at DESC";
+  db::Params list_params = params;
   if (q.Limit > 0) {
-    params.push_back(db::Param::i64(q.Limit));
-    params.push_back(db::Param::i64((q.Page - 1) * q.Limit));
-    list += fmt::format(" LIMIT ${} OFFSET ${}", params.size() - 1, params.size());
+    list_params.push_back(db::Param::i64(q.Limit));
+    list_params.push_back(db::Param::i64((q.Page - 1) * q.Limit));
+    list += fmt::format(" LIMIT ${} OFFSET ${}", list_params.size() - 1, list_params.size());
   }
-  auto rs = pool.query(list, params);
-  for (const auto& row : rs.rows) {
-    ActivityLogRow r;
-    auto created = opt_time(row, 0);
-    if (!created) throw db::DbError("created_at is NULL");
-    r.CreatedAt = *created;
-    r.RequestStartedAt = opt_time(row, 1);
-    r.RequestFinishedAt = opt_time(row, 2);
-    r.DurationMs = row.opt_int64(3);
-    r.HttpStatus = row.opt_int64(4);
-    r.Username = row.text(5);
-    r.RoleCode = row.text(6);
-    r.ActionCategory = row.text(7);
-    r.ActionType = row.text(8);
-    r.ActionTarget = row.text(9);
-    r.Description = row.text(10);
-    r.TargetDfUsrID = row.int64(11);
-    r.TargetUsername = row.text(12);
-    r.ChangeBefore = row.text(13);
-    r.ChangeAfter = row.text(14);
-    r.IpAddress = row.text(15);
-    r.IsSuccess = row.boolean(16);
-    r.ErrorMsg = row.text(17);
-    r.UserAgent = row.text(18);
-    r.SessionID = row.text(19);
-    r.UserUUID = row.text(20);
-    r.DfUsrID = row.int64(21);
-    r.Email = row.text(22);
-    r.IsActive = row.boolean(23);
-    page.rows.push_back(std::move(r));
+
+  // One snapshot for the count and every batch: rows written meanwhile
+  // appear in neither, so the total and the items agree.
+  auto tx = pool.begin();
+  tx.exec("SET TRANSACTION ISOLATION LEVEL REPEATABLE READ, READ ONLY");
+  on_total(tx.exec("SELECT count(*)" + from + where, params).rows.at(0).int64(0));
+  tx.exec("DECLARE activity_rows NO SCROLL CURSOR FOR " + list, list_params);
+  const std::string fetch = fmt::format("FETCH FORWARD {} FROM activity_rows", kBatchRows);
+  while (true) {
+    auto batch = tx.exec(fetch);
+    for (const auto& row : batch.rows) on_row(ReadRow(row));
+    if (batch.rows.size() < static_cast<size_t>(kBatchRows)) break;
   }
-  return page;
+  tx.commit();
 }
 
 void WriteActivityLogRow(json::Writer& w, const ActivityLogRow& r) {
@@ -252,43 +247,6 @@ void WriteActivityLogRow(json::Writer& w, const ActivityLogRow& r) {
   w.key("email").string(r.Email);
   w.key("is_active").boolean(r.IsActive);
   w.end_object();
-}
-
-void AdminActivityLogsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
-    ActivityLogQuery q;
-    q.Page = parse_decimal(req.query("page")).value_or(0);
-    q.Limit = parse_decimal(req.query("limit")).value_or(0);
-    q.Username = req.query("username");
-    q.RoleCode = req.query("role_code");
-    q.ActionCategory = req.query("action_category");
-    q.ActionType = req.query("action_type");
-    q.ActionTarget = req.query("action_target");
-    std::string success = req.query("success");
-    if (success == "true" || success == "1") q.Success = true;
-    else if (success == "false" || success == "0") q.Success = false;
-    q.StatusMin = parse_decimal(req.query("status_min"));
-    q.StatusMax = parse_decimal(req.query("status_max"));
-    if (std::string v = req.query("date_from"); !v.empty()) {
-      q.DateFrom = parse_date_param(v);
-      if (!q.DateFrom) throw http::ErrorReply(400, "date_from format hatalı");
-    }
-    if (std::string v = req.query("date_to"); !v.empty()) {
-      q.DateTo = parse_date_param(v);
-      if (!q.DateTo) throw http::ErrorReply(400, "date_to format hatalı");
-    }
-
-    ActivityLogPage page = kListFailures([&] { return ListActivityLogs(req.ctx, *deps.pg, q); });
-    json::Writer w;
-    w.begin_object();
-    w.key("items").begin_array();
-    for (const auto& row : page.rows) WriteActivityLogRow(w, row);
-    w.end_array();
-    // Paging as requested, before the corrections of the query.
-    w.key("limit").integer(q.Limit);
-    w.key("page").integer(q.Page);
-    w.key("total").integer(page.total);
-    w.end_object();
-    http::write_json(res, 200, std::move(w).finish(), "application/json");
 }
 
 }  // namespace korvel::auditlog

@@ -1,11 +1,11 @@
 #pragma once
-// GET /api/activity-logs: activity entries newest first, filtered and paged,
-// each joined to the user it names and that user's current role.
+// The activity entries newest first, filtered and paged, each joined to the
+// user it names and that user's current role (GET /api/activity-logs,
+// auditlog/activity_log_handler.h).
 #include "auditlog/activity_log.h"
-#include "deps/app_deps.h"
-#include "http/message.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,13 +59,14 @@ struct ActivityLogRow {
   bool IsActive = false;
 };
 
-struct ActivityLogPage {
-  int64_t total = 0;
-  std::vector<ActivityLogRow> rows;
-};
-
-// Throws db::DbError when a query fails.
-ActivityLogPage ListActivityLogs(const http::RequestContext& ctx, db::PgPool& pool, ActivityLogQuery q);
+// Hands over the number of matching entries, then the rows of the page one
+// by one, in one read-only transaction (the total and the rows are of one
+// snapshot). The rows come from a cursor a few hundred at a time, so the
+// caller can send them on as they come and no more than one batch is held,
+// however many the table has. Throws db::DbError when a statement fails,
+// and whatever on_row throws.
+void ReadActivityLogs(db::PgPool& pool, ActivityLogQuery q, const std::function<void(int64_t total)>& on_total,
+                      const std::function<void(const ActivityLogRow&)>& on_row);
 
 void WriteActivityLogRow(json::Writer& w, const ActivityLogRow& row);
 
@@ -73,7 +74,5 @@ void WriteActivityLogRow(json::Writer& w, const ActivityLogRow& row);
 std::string format_rfc3339(TimePoint t);
 // RFC 3339 date and time with zone, else a date YYYY-MM-DD (midnight UTC).
 std::optional<TimePoint> parse_date_param(std::string_view text);
-
-void AdminActivityLogsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::auditlog

@@ -104,14 +104,14 @@ size_t ActivitySpool::Append(const std::vector<ActivityRow>& rows, size_t from) 
   return rows.size() - taken;
 }
 
-ActivitySpool::Chunk ActivitySpool::Read(size_t max) const {
+ActivitySpool::Chunk ActivitySpool::Read(size_t max, uint64_t from, uint64_t until) const {
   Chunk chunk;
-  chunk.end = done_;
-  if (!pending()) return chunk;
+  chunk.end = from;
+  if (!enabled() || from >= until) return chunk;
   std::string buf;
   size_t want = 1 << 20;
-  while (chunk.rows.size() + chunk.unreadable < max && chunk.end < size_) {
-    buf.resize(static_cast<size_t>(std::min<uint64_t>(want, size_ - chunk.end)));
+  while (chunk.rows.size() + chunk.unreadable < max && chunk.end < until) {
+    buf.resize(static_cast<size_t>(std::min<uint64_t>(want, until - chunk.end)));
     ssize_t n = ::pread(fd_, buf.data(), buf.size(), static_cast<off_t>(chunk.end));
     if (n <= 0) break;
     std::string_view data(buf.data(), static_cast<size_t>(n));

@@ -43,7 +43,13 @@ class ActivitySpool {
     size_t unreadable = 0;  // lines that held no record (lost)
   };
   // Up to max rows from the replay position.
-  Chunk Read(size_t max) const;
+  Chunk Read(size_t max) const { return Read(max, done_, size_); }
+  // Up to max rows of the bytes [from, until), which must lie between the
+  // replay position and the end of the file as they were when asked for.
+  // Appending goes on meanwhile, and only Done cuts the file, so a replay
+  // can read without holding the lock its appenders take.
+  Chunk Read(size_t max, uint64_t from, uint64_t until) const;
+  uint64_t position() const { return done_; }
   // Everything before end is in the table. Once that is the whole file,
   // the file is emptied.
   void Done(uint64_t end);

@@ -24,6 +24,23 @@ Result store(db::PgPool& pool, const std::vector<ActivityRow>& rows, StoreVia vi
         std::string data;
         for (const auto& row : rows) AppendCopyLine(data, row);
         lease->copy_in(sql::app::activity_copy, data);
+      } else if (via == StoreVia::copy_skipping_stored) {
+        std::string data;
+        for (const auto& row : rows) AppendCopyLine(data, row);
+        lease->exec("BEGIN");
+        try {
+          lease->exec(sql::app::activity_replay_stage);
+          lease->copy_in(sql::app::activity_replay_copy, data);
+          lease->exec(sql::app::activity_replay_insert);
+          lease->exec("COMMIT");
+        } catch (const db::DbError&) {
+          try {
+            if (lease->healthy()) lease->exec("ROLLBACK");
+          } catch (const db::DbError&) {
+            lease.mark_broken();
+          }
+          throw;
+        }
       } else {
         lease->exec(sql::app::activity_insert_burst, {db::Param::str(JsonRecords(rows))});
       }

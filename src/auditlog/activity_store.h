@@ -18,6 +18,9 @@ namespace korvel::auditlog {
 enum class StoreVia {
   copy,       // one COPY for all rows: the fast way for new entries
   statement,  // one statement for all rows that skips rows already stored
+  // One COPY into a table of the transaction, then one insert from it that
+  // skips rows already stored: the spool's replay, as fast as a COPY.
+  copy_skipping_stored,
 };
 
 struct StoreOutcome {

@@ -188,6 +188,11 @@ Writer& Writer::strings(const std::optional<std::vector<std::string>>& list) {
   return strings(*list);
 }
 
+void Writer::drain_into(std::string& out) {
+  out += out_;
+  out_.clear();
+}
+
 std::string Writer::finish() && {
   out_.push_back('\n');
   return std::move(out_);

@@ -50,6 +50,9 @@ class Writer {
   std::string finish() &&;
   // The document without the line break (for embedding or storing).
   const std::string& text() const { return out_; }
+  // Moves the text written so far to the end of out and goes on where it
+  // stopped: a document sent while it is written is never held whole.
+  void drain_into(std::string& out);
 
  private:
   void before_value();

@@ -79,8 +79,13 @@ class ErpDb {
 // login for most statements.
 PoolOptions erp_pool_options();
 
+class StatementGate;
+
 // Opens the adapter MSSQL_CONN names: "sqlserver://..." or "postgresql://..."
-// (also "postgres://"). Connects lazily; call ping(). Throws DbError.
-std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings = Settings{});
+// (also "postgres://"). Connects lazily; call ping(). Throws DbError. The
+// stand-in's statements pass postgres_gate (null: no limit); SQL Server
+// runs on a machine of its own and is not limited.
+std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings = Settings{},
+                                std::shared_ptr<StatementGate> postgres_gate = nullptr);
 
 }  // namespace korvel::db

@@ -20,8 +20,8 @@ class PgErpTx : public ErpTx {
 
 }  // namespace
 
-PgErpDb::PgErpDb(const std::string& url) {
-  pool_ = PgPool::open(url, erp_pool_options());
+PgErpDb::PgErpDb(const std::string& url, std::shared_ptr<StatementGate> gate) {
+  pool_ = PgPool::open(url, erp_pool_options(), std::move(gate));
 }
 
 void PgErpDb::ping() { pool_->ping(); }
@@ -51,10 +51,11 @@ std::vector<ResultSet> PgErpDb::query_batch(const std::vector<const ErpStatement
 
 std::unique_ptr<ErpTx> PgErpDb::begin() { return std::make_unique<PgErpTx>(*pool_); }
 
-std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings) {
+std::shared_ptr<ErpDb> open_erp(const std::string& url, const Settings& settings,
+                                std::shared_ptr<StatementGate> postgres_gate) {
   if (url.starts_with("sqlserver://"))
     return std::make_shared<OdbcErpDb>(url, settings.mssql_odbc_driver, settings.mssql_login_timeout_seconds);
-  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_shared<PgErpDb>(url);
+  if (url.starts_with("postgresql://") || url.starts_with("postgres://")) return std::make_shared<PgErpDb>(url, std::move(postgres_gate));
   throw DbError("MSSQL_CONN must start with sqlserver:// or postgresql://");
 }
 

@@ -7,7 +7,7 @@ namespace korvel::db {
 
 class PgErpDb : public ErpDb {
  public:
-  explicit PgErpDb(const std::string& url);
+  explicit PgErpDb(const std::string& url, std::shared_ptr<StatementGate> gate = nullptr);
   ErpDialect dialect() const override { return ErpDialect::Postgres; }
   void ping() override;
   ResultSet query(const ErpStatement& stmt, const Params& params, std::chrono::seconds timeout) override;

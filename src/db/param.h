@@ -37,4 +37,10 @@ struct Param {
 
 using Params = std::vector<Param>;
 
+// Values of one list from a request that become parameters of one statement,
+// at most. SQL Server takes 2100 parameters a statement; 500 leaves room for
+// the statement's own and for the largest real request many times over, and
+// a request beyond it is refused before any database work.
+inline constexpr size_t kMaxListParameters = 500;
+
 }  // namespace korvel::db

@@ -17,7 +17,7 @@ std::string trim_message(const char* msg) {
 
 }  // namespace
 
-PgConnection::PgConnection(const std::string& conninfo) {
+PgConnection::PgConnection(const std::string& conninfo, StatementGate* gate) : gate_(gate) {
   conn_ = PQconnectdb(conninfo.c_str());
   if (PQstatus(conn_) != CONNECTION_OK) {
     std::string msg = trim_message(PQerrorMessage(conn_));
@@ -125,7 +125,7 @@ ResultSet PgConnection::exec(std::string_view sql, const Params& params) {
   auto values = param_values(params);
   std::string text(sql);
   const std::string* name = params.empty() ? nullptr : prepared_name(text);
-  auto turn = enter_postgres_gate();
+  auto turn = enter(gate_);
   PGresult* res = name ? PQexecPrepared(conn_, name->c_str(), static_cast<int>(values.size()), values.data(), nullptr,
                                         nullptr, 0)
                        : PQexecParams(conn_, text.c_str(), static_cast<int>(values.size()), nullptr, values.data(),
@@ -142,7 +142,7 @@ std::vector<ResultSet> PgConnection::exec_batch(const std::vector<std::string_vi
   std::vector<std::string> texts(sqls.begin(), sqls.end());
   std::vector<const std::string*> names;
   for (const auto& text : texts) names.push_back(params.empty() ? nullptr : prepared_name(text));
-  auto turn = enter_postgres_gate();
+  auto turn = enter(gate_);
   if (PQenterPipelineMode(conn_) != 1) throw DbError(trim_message(PQerrorMessage(conn_)));
   bool sent = true;
   for (size_t i = 0; sent && i < texts.size(); ++i) {
@@ -280,11 +280,13 @@ void PgTx::rollback() {
   }
 }
 
-PgPool::PgPool(std::string conninfo, PoolOptions options)
+PgPool::PgPool(std::string conninfo, PoolOptions options, std::shared_ptr<StatementGate> gate)
     : conninfo_(std::move(conninfo)),
-      pool_([this] { return std::make_unique<PgConnection>(conninfo_); }, options) {}
+      gate_(std::move(gate)),
+      pool_([this] { return std::make_unique<PgConnection>(conninfo_, gate_.get()); }, options) {}
 
-std::shared_ptr<PgPool> PgPool::open(const std::string& conninfo, PoolOptions options) {
+std::shared_ptr<PgPool> PgPool::open(const std::string& conninfo, PoolOptions options,
+                                     std::shared_ptr<StatementGate> gate) {
   char* err = nullptr;
   PQconninfoOption* opts = PQconninfoParse(conninfo.c_str(), &err);
   if (!opts) {
@@ -293,7 +295,7 @@ std::shared_ptr<PgPool> PgPool::open(const std::string& conninfo, PoolOptions op
     throw DbError(msg);
   }
   PQconninfoFree(opts);
-  return std::make_shared<PgPool>(conninfo, options);
+  return std::make_shared<PgPool>(conninfo, options, std::move(gate));
 }
 
 void PgPool::ping() {

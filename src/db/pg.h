@@ -16,9 +16,12 @@
 
 namespace korvel::db {
 
+class StatementGate;
+
 class PgConnection {
  public:
-  explicit PgConnection(const std::string& conninfo);
+  // Every statement passes gate (null: none) while it runs.
+  explicit PgConnection(const std::string& conninfo, StatementGate* gate = nullptr);
   ~PgConnection();
   PgConnection(const PgConnection&) = delete;
   PgConnection& operator=(const PgConnection&) = delete;
@@ -53,6 +56,7 @@ class PgConnection {
   const std::string* prepared_name(const std::string& text);
 
   PGconn* conn_ = nullptr;
+  StatementGate* gate_ = nullptr;
   std::unordered_map<std::string, std::string> prepared_;  // statement text -> name
 };
 
@@ -75,8 +79,10 @@ class PgTx {
 
 class PgPool {
  public:
-  // Checks the connection string; connects lazily (see ping).
-  static std::shared_ptr<PgPool> open(const std::string& conninfo, PoolOptions options);
+  // Checks the connection string; connects lazily (see ping). Statements
+  // pass gate (null: no limit), which pools on one server share.
+  static std::shared_ptr<PgPool> open(const std::string& conninfo, PoolOptions options,
+                                      std::shared_ptr<StatementGate> gate = nullptr);
 
   void ping();
   ResultSet query(std::string_view sql, const Params& params = {});
@@ -89,10 +95,11 @@ class PgPool {
     return pool_.run_retrying_lost_connection(std::forward<Run>(run));
   }
 
-  PgPool(std::string conninfo, PoolOptions options);
+  PgPool(std::string conninfo, PoolOptions options, std::shared_ptr<StatementGate> gate = nullptr);
 
  private:
   std::string conninfo_;
+  std::shared_ptr<StatementGate> gate_;
   Pool<PgConnection> pool_;
 };
 

@@ -67,13 +67,4 @@ void StatementGate::leave(std::list<Clock::time_point>::iterator slot) {
   if (!queue_.empty()) queue_.front()->notify_one();
 }
 
-// The process's gate for PostgreSQL.
-namespace {
-std::shared_ptr<StatementGate> g_postgres_gate;
-}
-
-void set_postgres_gate(std::shared_ptr<StatementGate> gate) { g_postgres_gate = std::move(gate); }
-
-StatementGate::Pass enter_postgres_gate() { return g_postgres_gate ? g_postgres_gate->enter() : StatementGate::Pass{}; }
-
 }  // namespace korvel::db

@@ -62,10 +62,7 @@ class StatementGate {
   std::deque<std::condition_variable*> queue_;  // the waiting, first come first
 };
 
-// The gate of the PostgreSQL statements of this process (the application
-// database and, where it is PostgreSQL, the ERP): set once at startup, before
-// the first statement; without it statements never wait.
-void set_postgres_gate(std::shared_ptr<StatementGate> gate);
-StatementGate::Pass enter_postgres_gate();
+// Passes a gate that may be absent (no limit): an empty pass.
+inline StatementGate::Pass enter(StatementGate* gate) { return gate ? gate->enter() : StatementGate::Pass{}; }
 
 }  // namespace korvel::db

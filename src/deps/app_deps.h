@@ -15,6 +15,7 @@
 namespace korvel::db {
 class PgPool;
 class ErpDb;
+class StatementGate;
 }  // namespace korvel::db
 namespace korvel::mail {
 class Mailer;
@@ -54,6 +55,10 @@ namespace korvel {
 struct AppDeps {
   std::shared_ptr<db::PgPool> pg;
   std::shared_ptr<db::ErpDb> erp;
+  // How many PostgreSQL statements run at once (POSTGRES_ACTIVE_STATEMENTS),
+  // shared by the application pool and the ERP stand-in's, which pass it
+  // with every statement; null: no limit (tests, or the setting 0).
+  std::shared_ptr<db::StatementGate> pg_gate;
   std::shared_ptr<mail::Mailer> mailer;  // set at start-up; null only in tests without mail
   // Password hashing off the request workers (null: on the caller's thread).
   std::shared_ptr<auth::PasswordLane> password_lane;

@@ -9,6 +9,7 @@
 #include "finance/statement_pdf_queries.h"
 #include "finance/statement_summary_pdf.h"
 #include "finance/statements.h"
+#include "db/param.h"
 #include "http/failures.h"
 
 #include <fmt/ranges.h>
@@ -65,10 +66,24 @@ std::vector<std::string> QueryValues(const http::Request& req, std::string_view 
   return out;
 }
 
+namespace {
+
+// The transaction kinds as sent; each becomes a statement parameter, so a
+// list too long for one statement is refused here, before any database work.
+std::vector<std::string> KindValues(const http::Request& req) {
+  auto kinds = QueryValues(req, "parislemler");
+  if (kinds.size() > db::kMaxListParameters)
+    throw http::ErrorReply(
+        400, fmt::format("En fazla {} işlem türü gönderilebilir ({} gönderildi)", db::kMaxListParameters, kinds.size()));
+  return kinds;
+}
+
+}  // namespace
+
 void GetStatementHeadersHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   require_claims(req);
   StatementParams p{req.query("startdate"), req.query("enddate"), req.query("accountcode"), req.query("langcode"),
-                    QueryValues(req, "parislemler")};
+                    KindValues(req)};
   auto scope = StatementAccountScope(authz::CallerMarketsOf(req.ctx));
   require_account(kStatementFailures([&] {
                     return ScopeHasAccount(*deps.erp, scope, "%" + NormalizeAccountCode(p.AccountCode) + "%");
@@ -81,11 +96,11 @@ void GetStatementHeadersHandler(const AppDeps& deps, http::Request& req, http::R
 void GetStatementDetailsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
   require_claims(req);
   std::string code = req.var("id");
+  auto kinds = KindValues(req);
   auto scope = StatementAccountScope(authz::CallerMarketsOf(req.ctx));
   require_account(kDetailFailures([&] { return ScopeHasAccount(*deps.erp, scope, "%" + code + "%"); }), code);
   auto rows = kDetailFailures([&] {
-    return GetStatementDetails(*deps.erp, code, req.query("startdate"), req.query("enddate"),
-                               QueryValues(req, "parislemler"), scope);
+    return GetStatementDetails(*deps.erp, code, req.query("startdate"), req.query("enddate"), kinds, scope);
   });
   http::write_json(res, 200, StatementDetailsJson(rows));
 }
@@ -94,7 +109,7 @@ void ExportPDFHandler(const AppDeps& deps, http::Request& req, http::Response& r
   require_claims(req);
   const auto started = std::chrono::steady_clock::now();
   std::string account = req.query("accountcode"), start = req.query("startdate"), end = req.query("enddate");
-  auto kinds = PdfKinds(QueryValues(req, "parislemler"));
+  auto kinds = PdfKinds(KindValues(req));
   logging::logf("▶️ ExportPDFHandler: account={} start={} end={} parislemler=[{}]", account, start, end,
                 fmt::join(kinds, " "));
   auto scope = StatementAccountScope(authz::CallerMarketsOf(req.ctx));
@@ -113,11 +128,12 @@ void ExportStatementHeaderReportPDFHandler(const AppDeps& deps, http::Request& r
   require_claims(req);
   const auto started = std::chrono::steady_clock::now();
   std::string account = req.query("accountcode"), start = req.query("startdate"), end = req.query("enddate");
+  auto kinds = SummaryKinds(KindValues(req));
   auto scope = StatementAccountScope(authz::CallerMarketsOf(req.ctx));
   require_account(kSummaryDataFailures([&] { return ScopeHasAccount(*deps.erp, scope, PdfAccountPattern(account)); }),
                   account);
   auto statement = kSummaryDataFailures([&] {
-    return GetStatementsPDF(*deps.erp, account, start, end, SummaryKinds(QueryValues(req, "parislemler")), scope);
+    return GetStatementsPDF(*deps.erp, account, start, end, kinds, scope);
   });
   std::string bytes = Rendered([&] { return RenderStatementSummaryPdf(account, start, end, statement.rows); });
   write_pdf(res, std::move(bytes), "inline; filename=statement-header-report.pdf");

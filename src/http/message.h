@@ -80,6 +80,25 @@ struct Request {
   bool client_gone() const { return ctx.client_gone && ctx.client_gone(); }
 };
 
+struct Response;
+
+// The connection a streamed answer (http/body_stream.h) goes out on while
+// the handler produces it; the server gives one to every request.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // Sends head's status and headers the first time, then piece; returns
+  // once the connection has taken it, so a client that does not read holds
+  // the producer here. False when it cannot: the client has gone or read
+  // nothing for the write time-out, and the answer cannot be completed.
+  virtual bool send(const Response& head, std::string_view piece) = 0;
+  // Ends the answer; false as for send.
+  virtual bool finish() = 0;
+  // Whether any of the answer has gone out: an error can then no longer
+  // be answered, and the connection is closed instead.
+  virtual bool started() const = 0;
+};
+
 struct Response {
   int status = 0;  // 0 until a handler sets one; sent as 200
   Headers headers;
@@ -92,6 +111,9 @@ struct Response {
   // for load retries at once; holding its answer (without holding a
   // worker) keeps its retries from becoming a flood of their own.
   std::chrono::milliseconds send_after{0};
+  // Set by the server; empty for requests that did not come from a socket,
+  // whose streamed answers collect in body.
+  std::shared_ptr<BodySink> sink;
 
   int effective_status() const { return status == 0 ? 200 : status; }
 };

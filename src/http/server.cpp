@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -46,8 +47,10 @@ Request to_request(const bhttp::request<bhttp::string_body>& in, const std::stri
 
 using WireResponse = bhttp::response<SharedTextBody>;
 
-WireResponse to_wire(Response&& res, unsigned version, bool keep_alive, bool head) {
-  WireResponse out{static_cast<bhttp::status>(res.effective_status()), version};
+// The status and header fields of res, and a Date when it has none.
+template <typename Message>
+void put_head(Message& out, const Response& res) {
+  out.result(static_cast<bhttp::status>(res.effective_status()));
   for (const auto& [k, v] : res.headers.items()) {
     // A line break in a value would end the header early and let the rest
     // pass as further headers or a body; it becomes a blank instead.
@@ -64,6 +67,11 @@ WireResponse to_wire(Response&& res, unsigned version, bool keep_alive, bool hea
     std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S GMT", &utc);
     out.set(bhttp::field::date, buf);
   }
+}
+
+WireResponse to_wire(Response&& res, unsigned version, bool keep_alive, bool head) {
+  WireResponse out{static_cast<bhttp::status>(res.effective_status()), version};
+  put_head(out, res);
   int status = res.effective_status();
   bool bodyless = status == 204 || status == 304 || (status >= 100 && status < 200);
   size_t length = res.shared_body ? res.shared_body->size() : res.body.size();
@@ -228,6 +236,8 @@ class Session : public std::enable_shared_from_this<Session> {
     req.ctx.client_gone = [fd = stream_.socket().native_handle()] { return peer_has_closed(fd); };
     if (head) req.method = "HEAD";
     Response res;
+    auto streamed = std::make_shared<Streamed>(shared_from_this(), version, keep_alive, head);
+    res.sink = streamed;
     try {
       server_->handler(req, res);
     } catch (const std::exception& e) {
@@ -243,6 +253,8 @@ class Session : public std::enable_shared_from_this<Session> {
       asio::post(stream_.get_executor(), [self = shared_from_this()] { self->close(); });
       return;
     }
+    res.sink.reset();
+    if (streamed->started()) return end_streamed(streamed->finished() && keep_alive);
     bool large = req.body.size() >= memory::kLargeBytes || res.body.size() >= memory::kLargeBytes;
     if (res.send_after.count() > 0) {
       // Held on the connection's own executor: the worker is free at once.
@@ -263,6 +275,99 @@ class Session : public std::enable_shared_from_this<Session> {
       req = Request{};
       memory::note_large_work();
     }
+  }
+
+  // The pieces of a streamed answer (http/body_stream.h), written from the
+  // handler's worker as it produces them. Each waits until the socket has
+  // taken it, so a client that does not read holds the producer, not a
+  // growing queue of pieces; the write time-out counts per piece.
+  class Streamed : public BodySink {
+   public:
+    Streamed(std::shared_ptr<Session> session, unsigned version, bool keep_alive, bool head)
+        : session_(std::move(session)), version_(version), chunked_(version >= 11), keep_alive_(keep_alive && chunked_),
+          head_(head) {}
+
+    bool send(const Response& res, std::string_view piece) override {
+      if (broken_ || finished_) return false;
+      if (!started_) {
+        started_ = true;
+        header_.version(version_);
+        put_head(header_, res);
+        header_.keep_alive(keep_alive_);
+        // HTTP/1.0 knows no chunks: the answer then ends with the connection.
+        if (chunked_) header_.chunked(true);
+        serializer_.emplace(header_);
+        return run([this, piece](Done done) {
+          bhttp::async_write_header(session_->stream_, *serializer_,
+                                    [this, piece, done](beast::error_code ec, size_t) {
+                                      if (ec || head_) return done(ec);
+                                      write_piece(piece, done);
+                                    });
+        });
+      }
+      if (head_) return true;
+      return run([this, piece](Done done) { write_piece(piece, done); });
+    }
+
+    bool finish() override {
+      if (broken_ || !started_) return false;
+      if (!finished_ && chunked_ && !head_)
+        if (!run([this](Done done) {
+              asio::async_write(session_->stream_, bhttp::make_chunk_last(),
+                                [done](beast::error_code ec, size_t) { done(ec); });
+            }))
+          return false;
+      finished_ = true;
+      return true;
+    }
+
+    bool started() const override { return started_; }
+    bool finished() const { return finished_; }
+
+   private:
+    using Done = std::function<void(beast::error_code)>;
+
+    void write_piece(std::string_view piece, const Done& done) {
+      asio::const_buffer bytes(piece.data(), piece.size());
+      auto written = [done](beast::error_code ec, size_t) { done(ec); };
+      if (chunked_) asio::async_write(session_->stream_, bhttp::make_chunk(bytes), written);
+      else asio::async_write(session_->stream_, bytes, written);
+    }
+
+    // Starts a write on the connection's executor and waits for it.
+    template <typename Start>
+    bool run(Start start) {
+      auto done = std::make_shared<std::promise<beast::error_code>>();
+      auto result = done->get_future();
+      asio::post(session_->stream_.get_executor(), [this, start = std::move(start), done]() mutable {
+        session_->stream_.expires_after(session_->server_->options.write_timeout);
+        start([done](beast::error_code ec) { done->set_value(ec); });
+      });
+      // Once the server has stopped its I/O threads a write never completes.
+      while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+        if (session_->server_->io.stopped()) return !(broken_ = true);
+      if (result.get()) return !(broken_ = true);
+      return true;
+    }
+
+    std::shared_ptr<Session> session_;
+    const unsigned version_;
+    const bool chunked_, keep_alive_, head_;
+    bhttp::response<bhttp::empty_body> header_;
+    std::optional<bhttp::response_serializer<bhttp::empty_body>> serializer_;
+    bool started_ = false, finished_ = false, broken_ = false;
+  };
+
+  // A streamed answer went out from the worker: the connection goes on when
+  // it is whole, and is closed when it is not, so that the client sees a
+  // broken answer rather than a short one.
+  void end_streamed(bool go_on) {
+    server_->request_done();
+    memory::note_large_work();
+    asio::post(stream_.get_executor(), [self = shared_from_this(), go_on] {
+      if (go_on) self->read();
+      else self->close();
+    });
   }
 
   void send(Response&& res, unsigned version, bool keep_alive, bool head, bool counted = false) {

@@ -5,6 +5,7 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "base/utf8.h"
+#include "db/param.h"
 #include "http/failures.h"
 #include "orders/order_bulk_close.h"
 #include "orders/order_list.h"
@@ -120,6 +121,11 @@ void OrderBulkCloseRoute(const AppDeps& deps, http::Request& req, http::Response
   std::vector<std::string> numbers;
   kBulkCloseDecodeFailures([&] { json::read(json::decode_object(req.body), "order_numbers", numbers); });
   if (numbers.empty()) throw http::ErrorReply(400, "order_numbers zorunludur");
+  // Each number becomes a statement parameter: a list too long for one
+  // statement is refused before the market look-up or the ERP.
+  if (numbers.size() > db::kMaxListParameters)
+    throw http::ErrorReply(400, fmt::format("En fazla {} sipariş numarası gönderilebilir ({} gönderildi)",
+                                            db::kMaxListParameters, numbers.size()));
 
   auto claims = auth::GetClaimsFromContext(req.ctx);
   std::string updatedBy(claims ? text::trim_space(claims->Username) : std::string_view{});

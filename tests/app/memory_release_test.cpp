@@ -40,6 +40,10 @@ std::string Order(int lines) {
 }
 
 TEST(LargeBodies, MemoryReturnsToTheSystemSoonAfter) {
+#ifdef KORVEL_SANITIZED
+  GTEST_SKIP() << "a sanitizer's allocator keeps freed memory in quarantine; the resident size says nothing "
+                  "about what the real allocator returns (the normal build runs this test)";
+#endif
   KORVEL_REQUIRE_APP_DB();
   KORVEL_REQUIRE_ERP_DB();
   const std::string secret = "memory-test-secret";

@@ -1,4 +1,5 @@
 #include "auditlog/activity_log_query.h"
+#include "auditlog/activity_log_handler.h"
 
 #include "db/pg.h"
 #include "base/json_reader.h"

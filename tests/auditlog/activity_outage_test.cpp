@@ -219,6 +219,66 @@ TEST_F(ActivityOutageTest, ASlowWriteNeverFillsTheQueue) {
   EXPECT_EQ(OutOfOrder(), 0);
 }
 
+// An outage long enough to fill the spool: what did not fit is lost and
+// counted, but once the database is back every new entry is written, though
+// the full spool still waits to be written back and the writer has not yet
+// tried the database again.
+TEST_F(ActivityOutageTest, AfterAnOutageThatFilledTheSpoolNoNewEntryIsLost) {
+  OutageRole role;
+  testing::CaptureLog log;
+  auto pool = db::PgPool::open(role.conninfo(), {4, 4});
+  ActivityWriter writer(pool, 1000, {spool_dir, 64 * 1024});  // some 200 entries
+  role.Down();
+  int64_t during = 0;
+  while (writer.Stats().spool_full == 0 && during < 20000) {
+    WriteNumbered(writer, 9, 50);
+    during += 50;
+    std::this_thread::sleep_for(10ms);
+  }
+  ASSERT_GT(writer.Stats().spool_full, 0u) << "the spool never filled";
+  role.Up();
+  const int64_t after = 1000;
+  for (int burst = 0; burst < after / 50; ++burst) {
+    WriteNumbered(writer, 10, 50);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(writer.Shutdown(20s), 0u);
+  ASSERT_TRUE(WaitFor([&] { return !writer.Stats().spool_bytes; }, 20s));
+  auto stats = writer.Stats();
+  EXPECT_EQ(Stored(" AND dfusr_id = 10"), after);
+  // Lost only beyond the spool's limit, and each one counted.
+  EXPECT_EQ(Stored(" AND dfusr_id = 9") + static_cast<int64_t>(stats.spool_full), during);
+  EXPECT_EQ(stats.dropped, stats.spool_full);
+  EXPECT_EQ(OutOfOrder(), 0);
+}
+
+// A spool far larger than one chunk of the replay is written back whole,
+// each entry once, while new entries go on being written beside it.
+TEST_F(ActivityOutageTest, ALargeSpoolIsWrittenBackOnceWhileNewEntriesGoOn) {
+  OutageRole role;
+  auto pool = db::PgPool::open(role.conninfo(), {4, 4});
+  ActivityWriter writer(pool, 1000, {spool_dir});
+  role.Down();
+  const int64_t backlog = 50000;
+  for (int64_t i = 0; i < backlog; i += 500) {
+    WriteNumbered(writer, 11, 500);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_TRUE(WaitFor([&] { return writer.Stats().depth == 0 && writer.Stats().spool_bytes > 0; }, 20s));
+  role.Up();
+  for (int burst = 0; burst < 40; ++burst) {
+    WriteNumbered(writer, 12, 50);
+    std::this_thread::sleep_for(10ms);
+  }
+  EXPECT_EQ(writer.Shutdown(20s), 0u);
+  ASSERT_TRUE(WaitFor([&] { return !writer.Stats().spool_bytes; }, 30s));
+  EXPECT_EQ(writer.Stats().dropped, 0u);
+  EXPECT_EQ(Stored(" AND dfusr_id = 11"), backlog);
+  EXPECT_EQ(Stored(" AND dfusr_id = 12"), 2000);
+  EXPECT_EQ(Stored(), numbered) << "an entry stored twice or lost";
+  EXPECT_EQ(OutOfOrder(), 0);
+}
+
 TEST_F(ActivityOutageTest, AFloodOfRefusedLoginsNeverCostsASignedInUsersEntry) {
   const int capacity = 1000, refused = 5000, signed_in = 300;
   ActivityWriter writer(testing::app_db(), capacity);

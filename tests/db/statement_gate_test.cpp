@@ -3,6 +3,11 @@
 // others back.
 #include "db/statement_gate.h"
 
+#include "db/erp.h"
+#include "db/pg.h"
+#include "sql/statements.h"
+#include "support/test_env.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -82,6 +87,40 @@ TEST(StatementGate, WithoutALimitNothingWaits) {
   std::vector<StatementGate::Pass> passes;
   for (int i = 0; i < 100; ++i) passes.push_back(gate.enter());
   EXPECT_EQ(gate.counted(), 0u);
+}
+
+// The gate belongs to the pools it is given: both PostgreSQL pools of the
+// service share one, and a pool opened without it is never held back, so
+// no gate of the process as a whole limits anything.
+TEST(StatementGate, ThePoolsGivenAGateShareItAndOthersAreNotHeldBack) {
+  KORVEL_REQUIRE_APP_DB();
+  KORVEL_REQUIRE_ERP_DB();
+  auto gate = std::make_shared<StatementGate>(1, 60s);
+  auto app = PgPool::open(testing::env_or_empty("TEST_POSTGRES_CONN"), {2, 2}, gate);
+  auto erp = open_erp(testing::env_or_empty("TEST_ERP_CONN"), Settings{}, gate);
+  auto ungated = PgPool::open(testing::env_or_empty("TEST_POSTGRES_CONN"), {1, 1});
+  auto running = [&] {
+    return ungated->query("SELECT count(*) FROM pg_stat_activity WHERE query = 'SELECT pg_sleep(30)'").rows.at(0).int64(0);
+  };
+
+  std::thread long_one([&] {
+    try {
+      app->query("SELECT pg_sleep(30)");
+    } catch (const DbError&) {
+      // cancelled below
+    }
+  });
+  ASSERT_TRUE(eventually([&] { return running() == 1; }));
+  EXPECT_EQ(gate->counted(), 1u);
+  EXPECT_EQ(ungated->query("SELECT 1").rows.at(0).int64(0), 1);  // not held back
+  // The stand-in's statement waits its turn at the same gate.
+  std::thread erp_one([&] { erp->ping(); });
+  EXPECT_TRUE(eventually([&] { return gate->waiting() == 1; }));
+  ungated->query("SELECT pg_cancel_backend(pid) FROM pg_stat_activity WHERE query = 'SELECT pg_sleep(30)'");
+  long_one.join();
+  erp_one.join();
+  EXPECT_EQ(gate->counted(), 0u);
+  EXPECT_EQ(gate->waiting(), 0u);
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 // The HTTP server over a real socket: keep-alive, the body limit, the read
 // time-out, a handler fault that must not take the process down, the
 // connection cap, running out of descriptors, peers' addresses, answers
-// sent from shared bytes and a client that leaves while its request is
-// handled.
+// sent from shared bytes, a client that leaves while its request is
+// handled, and streamed answers.
+#include "http/body_stream.h"
 #include "http/reply.h"
 #include "http/server.h"
 #include "support/capture_log.h"
@@ -28,6 +29,10 @@ struct ServerTest : ::testing::Test {
   std::unique_ptr<Server> server;
 
   std::atomic<bool> saw_client_gone{false};
+  // What the endless stream has handed to the connection, and whether it
+  // has learnt that its client is gone.
+  std::atomic<size_t> streamed_bytes{0};
+  std::atomic<bool> stream_stopped{false};
   // A kept answer, larger than one socket write.
   std::shared_ptr<const std::string> shared_answer =
       std::make_shared<const std::string>("[" + std::string(300000, 'x') + "]\n");
@@ -41,6 +46,24 @@ struct ServerTest : ::testing::Test {
       if (req.path == "/peer") return write_error(res, 200, req.remote_addr);
       if (req.path == "/held") res.send_after = std::chrono::milliseconds(400);
       if (req.path == "/shared") return write_json(res, 200, shared_answer);
+      if (req.path == "/stream") return stream(res, std::stoul(req.query("bytes")));
+      if (req.path == "/stream-broken") {
+        stream(res, 3 * BodyStream::kPiece, /*finish=*/false);
+        return write_error(res, 500, "failed after the start");  // what the failure guard does
+      }
+      if (req.path == "/stream-endless") {
+        BodyStream out(res, 200, "text/plain");
+        try {
+          for (size_t i = 0; i < 16384; ++i) {  // a GiB
+            out.write(std::string(BodyStream::kPiece, 'e'));
+            streamed_bytes += BodyStream::kPiece;
+          }
+          out.finish();
+        } catch (const ClientGone&) {
+          stream_stopped = true;
+        }
+        return;
+      }
       if (req.path == "/wait-for-client") {
         for (int i = 0; i < 40 && !req.client_gone(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
         saw_client_gone = req.client_gone();
@@ -51,6 +74,19 @@ struct ServerTest : ::testing::Test {
   }
   void TearDown() override {
     if (server) server->stop(std::chrono::milliseconds(500));
+  }
+
+  // bytes of the pattern abc…z abc…, written in uneven parts.
+  static std::string pattern(size_t bytes) {
+    std::string s(bytes, ' ');
+    for (size_t i = 0; i < bytes; ++i) s[i] = static_cast<char>('a' + i % 26);
+    return s;
+  }
+  static void stream(Response& res, size_t bytes, bool finish = true) {
+    BodyStream out(res, 200, "text/plain");
+    std::string all = pattern(bytes);
+    for (size_t at = 0; at < bytes; at += 1000) out.write(std::string_view(all).substr(at, 1000));
+    if (finish) out.finish();
   }
 
   // Sends raw bytes and reads until the server closes or `until` is seen.
@@ -287,6 +323,62 @@ TEST_F(ServerTest, HandlerLearnsThatItsClientLeft) {
   std::string got = exchange(two);
   EXPECT_FALSE(saw_client_gone);
   EXPECT_NE(got.find("{\"path\":\"/b\""), std::string::npos) << got;
+}
+
+// An answer that ends within its first piece goes out with its length;
+// a longer one in chunks, whole and in order, and the connection serves on.
+TEST_F(ServerTest, StreamedAnswersArriveWhole) {
+  start({});
+  for (size_t bytes : {size_t{0}, size_t{5000}, BodyStream::kPiece - 1, BodyStream::kPiece, size_t{1} << 22}) {
+    auto res = testing::http_request("GET", url("/stream?bytes=" + std::to_string(bytes)));
+    ASSERT_EQ(res.status, 200) << bytes;
+    EXPECT_EQ(res.body, pattern(bytes)) << bytes;
+    bool chunked = bytes >= BodyStream::kPiece;
+    EXPECT_EQ(res.headers.count("transfer-encoding") == 1, chunked) << bytes;
+    EXPECT_EQ(res.headers.count("content-length") == 1, !chunked) << bytes;
+  }
+  std::string two = "GET /stream?bytes=300000 HTTP/1.1\r\nHost: x\r\n\r\nGET /b HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+  std::string got = exchange(two);
+  EXPECT_NE(got.find("\r\n0\r\n\r\n"), std::string::npos) << "the last chunk";
+  EXPECT_NE(got.find("{\"path\":\"/b\""), std::string::npos) << "the kept-alive connection serves on";
+}
+
+// Once pieces have gone out, a failure cannot be answered any more: the
+// connection closes without the last chunk, and the client sees a broken
+// answer rather than a short one that looks whole.
+TEST_F(ServerTest, StreamFailingAfterItsStartEndsTheConnection) {
+  start({});
+  std::string got = exchange("GET /stream-broken HTTP/1.1\r\nHost: x\r\n\r\n");
+  EXPECT_EQ(got.rfind("HTTP/1.1 200", 0), 0u) << got.substr(0, 200);
+  EXPECT_EQ(got.find("\r\n0\r\n\r\n"), std::string::npos);
+  EXPECT_EQ(got.find("failed after the start"), std::string::npos);
+  EXPECT_EQ(testing::http_request("GET", url("/stream-broken")).status, 0) << "curl reports the cut answer";
+}
+
+// A client that does not read holds the producer: what it has handed over
+// stays within the socket buffers and one piece, far below the gigabyte it
+// would write. When the client leaves, the producer learns it and stops.
+TEST_F(ServerTest, ClientThatDoesNotReadHoldsTheProducer) {
+  start({});
+  asio::io_context io;
+  auto s = std::make_unique<tcp::socket>(io);
+  s->open(tcp::v4());
+  s->set_option(asio::socket_base::receive_buffer_size(64 * 1024));
+  s->connect({asio::ip::make_address("127.0.0.1"), server->port()});
+  asio::write(*s, asio::buffer(std::string("GET /stream-endless HTTP/1.1\r\nHost: x\r\n\r\n")));
+  // Until the producer has stood still for half a second.
+  size_t seen = 0;
+  for (int still = 0, i = 0; still < 10 && i < 400; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    size_t now = streamed_bytes;
+    still = now == seen && now > 0 ? still + 1 : 0;
+    seen = now;
+  }
+  EXPECT_GT(seen, 0u);
+  EXPECT_LT(seen, size_t{32} << 20) << "the producer ran ahead of its client";
+  s.reset();
+  for (int i = 0; i < 200 && !stream_stopped; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_TRUE(stream_stopped);
 }
 
 }  // namespace

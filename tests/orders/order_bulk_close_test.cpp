@@ -105,5 +105,40 @@ TEST(OrderBulkClose, RefusesBadRequests) {
   EXPECT_FALSE(header("QO-1").closed);
 }
 
+// Every number becomes a parameter of the closing statement, and SQL Server
+// takes at most 2100: 500 numbers are served, more are refused before the
+// market look-up or the ERP (neither of which answers here), and nothing
+// is closed.
+TEST(OrderBulkClose, AtMostFiveHundredNumbers) {
+  KORVEL_REQUIRE_ERP_DB();
+  KORVEL_REQUIRE_APP_DB();
+  testing::load_order_list_fixture();
+  auto numbers = [](size_t count) {
+    std::string body = R"({"order_numbers": ["QO-1")";
+    for (size_t i = 1; i < count; ++i) body += ",\"NOPE-" + std::to_string(i) + "\"";
+    return body + "]}";
+  };
+  AppDeps unreachable = testing::deps();
+  unreachable.erp = db::open_erp("postgresql://postgres@127.0.0.1:1/varne_v3?connect_timeout=2");
+  unreachable.pg = db::PgPool::open("host=127.0.0.1 port=1 user=x dbname=x connect_timeout=2", {1, 0});
+  struct Case {
+    size_t count;
+    int status;
+    std::string answer;
+  } cases[] = {
+      {501, 400, "En fazla 500 sipariş numarası gönderilebilir (501 gönderildi)\n"},
+      {5000, 400, "En fazla 500 sipariş numarası gönderilebilir (5000 gönderildi)\n"},
+      {500, 200, "{\"affected\":1,\"success\":true}\n"},
+  };
+  for (const auto& c : cases) {
+    auto req = request_as("sales", kUserWithMarket, "POST", "/api/orders/bulk-close", numbers(c.count));
+    http::Response res;
+    testing::handle(OrderBulkCloseRoute, c.status == 400 ? unreachable : testing::deps(), req, res);
+    EXPECT_EQ(res.effective_status(), c.status) << c.count << ": " << res.body;
+    EXPECT_EQ(res.body, c.answer) << c.count;
+    EXPECT_EQ(header("QO-1").closed, c.status == 200) << c.count;
+  }
+}
+
 }  // namespace
 }  // namespace korvel::orders
