@@ -260,11 +260,13 @@ TEST_F(ActivityOutageTest, ALargeSpoolIsWrittenBackOnceWhileNewEntriesGoOn) {
   ActivityWriter writer(pool, 1000, {spool_dir});
   role.Down();
   const int64_t backlog = 50000;
+  // Each part is in the spool before the next comes, so the queue never
+  // sheds however slowly this build spools.
   for (int64_t i = 0; i < backlog; i += 500) {
     WriteNumbered(writer, 11, 500);
-    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(WaitFor([&] { return writer.Stats().depth == 0; }, 20s));
   }
-  ASSERT_TRUE(WaitFor([&] { return writer.Stats().depth == 0 && writer.Stats().spool_bytes > 0; }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return writer.Stats().spool_bytes > 0; }, 20s));
   role.Up();
   for (int burst = 0; burst < 40; ++burst) {
     WriteNumbered(writer, 12, 50);
