@@ -298,7 +298,11 @@ TEST_F(ActivityOutageTest, AFloodOfRefusedLoginsNeverCostsASignedInUsersEntry) {
   auto stats = writer.Stats();
   EXPECT_EQ(Stored(" AND dfusr_id = 42"), sent_signed_in);
   EXPECT_EQ(Stored(" AND dfusr_id IS NULL") + static_cast<int64_t>(stats.queue_full), refused);
-  EXPECT_GE(stats.queue_full, static_cast<uint64_t>(refused - capacity));
+  // The flood was shed: refused entries may fill half the queue, and so
+  // at most half of each of the two bursts taken off it meanwhile (the one
+  // waiting for the lock, the one waiting for it); a slower build takes
+  // larger bursts, never more.
+  EXPECT_GE(stats.queue_full, static_cast<uint64_t>(refused - 3 * capacity / 2));
   EXPECT_EQ(stats.dropped, stats.queue_full);
 }
 
