@@ -53,23 +53,30 @@ bool AllowedBeforePasswordChange(const std::string& tmpl, const std::string& met
          (tmpl == "/api/permissions/effective" && method == "GET");
 }
 
-// The token's claims brought up to the user's standing now, or null when
-// the account is gone or inactive (or cannot be read: a guard that cannot
-// tell whether the caller still may work refuses).
-std::shared_ptr<const auth::Claims> CurrentCaller(const auth::Claims& token, UserStandingCache& standings,
-                                                  db::PgPool& pool) {
+// The token's claims brought up to the user's standing now. A guard that
+// cannot tell whether the caller still may work refuses: 401 when the
+// account is gone or inactive (the session is over), 403 as for a chain
+// that cannot be read when the standing cannot be read (the session may
+// well go on once the database answers, so it must not look ended).
+struct Caller {
+  std::shared_ptr<const auth::Claims> claims;
+  int refusal = 0;
+  std::string_view text;
+};
+
+Caller CurrentCaller(const auth::Claims& token, UserStandingCache& standings, db::PgPool& pool) {
   std::optional<UserStanding> standing;
   try {
     standing = standings.Get(pool, token.ID);
   } catch (const std::exception& e) {
     logging::logf("❌ AUTHZ: user read error user={} err={}", token.ID, e.what());
-    return nullptr;
+    return {nullptr, 403, "forbidden"};
   }
   if (!standing || !standing->Active) {
     logging::logf("⛔ AUTHZ: user inactive or missing user={}", token.ID);
-    return nullptr;
+    return {nullptr, 401, "unauthorized"};
   }
-  return std::make_shared<const auth::Claims>(CurrentClaims(token, *standing));
+  return {std::make_shared<const auth::Claims>(CurrentClaims(token, *standing))};
 }
 
 }  // namespace
@@ -86,8 +93,9 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_pt
     if (!token) return http::write_error(res, 401, "unauthorized");
     // From here on the request, its handler included, sees the caller as
     // the account stands now.
-    auto claims = CurrentCaller(*token, *standings, *pool);
-    if (!claims) return http::write_error(res, 401, "unauthorized");
+    auto caller = CurrentCaller(*token, *standings, *pool);
+    if (!caller.claims) return http::write_error(res, caller.refusal, std::string(caller.text));
+    const auto& claims = caller.claims;
     auth::WithClaims(req.ctx, claims);
 
     // The permission belongs to the registered template, so /api/users/7 and

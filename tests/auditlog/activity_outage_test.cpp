@@ -260,11 +260,13 @@ TEST_F(ActivityOutageTest, ALargeSpoolIsWrittenBackOnceWhileNewEntriesGoOn) {
   ActivityWriter writer(pool, 1000, {spool_dir});
   role.Down();
   const int64_t backlog = 50000;
+  // Each part is in the spool before the next comes, so the queue never
+  // sheds however slowly this build spools.
   for (int64_t i = 0; i < backlog; i += 500) {
     WriteNumbered(writer, 11, 500);
-    std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(WaitFor([&] { return writer.Stats().depth == 0; }, 20s));
   }
-  ASSERT_TRUE(WaitFor([&] { return writer.Stats().depth == 0 && writer.Stats().spool_bytes > 0; }, 20s));
+  ASSERT_TRUE(WaitFor([&] { return writer.Stats().spool_bytes > 0; }, 20s));
   role.Up();
   for (int burst = 0; burst < 40; ++burst) {
     WriteNumbered(writer, 12, 50);
@@ -296,7 +298,11 @@ TEST_F(ActivityOutageTest, AFloodOfRefusedLoginsNeverCostsASignedInUsersEntry) {
   auto stats = writer.Stats();
   EXPECT_EQ(Stored(" AND dfusr_id = 42"), sent_signed_in);
   EXPECT_EQ(Stored(" AND dfusr_id IS NULL") + static_cast<int64_t>(stats.queue_full), refused);
-  EXPECT_GE(stats.queue_full, static_cast<uint64_t>(refused - capacity));
+  // The flood was shed: refused entries may fill half the queue, and so
+  // at most half of each of the two bursts taken off it meanwhile (the one
+  // waiting for the lock, the one waiting for it); a slower build takes
+  // larger bursts, never more.
+  EXPECT_GE(stats.queue_full, static_cast<uint64_t>(refused - 3 * capacity / 2));
   EXPECT_EQ(stats.dropped, stats.queue_full);
 }
 

@@ -118,6 +118,18 @@ TEST_F(UserStanding, TheAccountAsItStandsDecides) {
   EXPECT_EQ(gone.status, 401) << "a token of a user who no longer exists";
 }
 
+// A standing that cannot be read refuses as a chain that cannot be read
+// does, not as an ended session: the database may be back in a moment.
+TEST_F(UserStanding, AStandingThatCannotBeReadIsRefusedNotEnded) {
+  testing::SeatUser(pool(), {kUser, kRoleA, "", {"IDT_S1"}});
+  pool().query("ALTER TABLE dfusr_dprt RENAME COLUMN is_active TO idt_is_active");
+  auto out = run("GET", kWork);
+  pool().query("ALTER TABLE dfusr_dprt RENAME COLUMN idt_is_active TO is_active");
+  EXPECT_EQ(out.status, 403);
+  EXPECT_EQ(out.body, "forbidden\n");
+  EXPECT_EQ(run("GET", kWork).status, 200) << "nothing of the failure is kept";
+}
+
 TEST_F(UserStanding, APasswordToChangeLeavesOnlyTheChangeAndTheOwnPermissions) {
   testing::SeatUser(pool(), {kUser, kRoleA, "", {"IDT_S1"}, true, /*force_password_change=*/true});
   struct Case {
