@@ -1,18 +1,9 @@
 import { queryOptions, useQuery } from '@tanstack/react-query';
 import { api } from '@/lib/api/client';
 import { unwrap } from '@/lib/api/errors';
-import type { components } from '@/lib/api/schema';
-import { isAdministrator, type Claims } from './claims';
+import type { Claims } from './claims';
 
-export type EffectivePair = components['schemas']['EffectivePair'];
-
-// What a page, menu entry or button needs: the (module, action) pair of the
-// routes it calls, and whether the service keeps it for administrators.
-export interface Permission {
-  module: string;
-  action: string;
-  adminOnly?: boolean;
-}
+export { isAllowed, type EffectivePair, type Permission } from './access';
 
 export const EFFECTIVE_PERMISSIONS_PATH = '/api/permissions/effective';
 
@@ -30,12 +21,6 @@ export const effectivePermissionsQueryOptions = (userId: number) =>
     refetchOnWindowFocus: 'always',
     retry: false,
   });
-
-export function isAllowed(pairs: readonly EffectivePair[] | undefined, claims: Claims | null, need: Permission): boolean {
-  if (!pairs || !claims) return false;
-  if (need.adminOnly && !isAdministrator(claims)) return false;
-  return pairs.some((p) => p.module === need.module && p.action === need.action && p.allowed);
-}
 
 export function useEffectivePermissions(claims: Claims | null) {
   return useQuery({ ...effectivePermissionsQueryOptions(claims?.id ?? 0), enabled: claims !== null });

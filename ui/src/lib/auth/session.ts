@@ -30,7 +30,7 @@ export interface ChannelLike {
 export type SessionMessage = { type: 'token'; token: string } | { type: 'signed-out' };
 
 export interface SessionDeps {
-  fetch: typeof fetch;
+  fetch: (request: Request) => Promise<Response>;
   locks?: LockManagerLike | null;
   channel?: ChannelLike | null;
 }
