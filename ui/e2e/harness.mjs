@@ -53,8 +53,10 @@ export async function checkPage(page, name) {
   assert.deepEqual(grave, [], `axe on ${name} (${page.url()}): ${JSON.stringify(grave, null, 2)}`);
 }
 
+// Signs in on the sign-in page the browser is on (keeping the page it
+// remembers), or on a fresh one.
 export async function signIn(page, { username, password }) {
-  await page.goto('/login');
+  if (!page.url().includes('/login')) await page.goto('/login');
   await page.getByRole('textbox', { name: 'Kullanıcı adı', exact: true }).fill(username);
   await page.getByRole('textbox', { name: 'Parola', exact: true }).fill(password);
   await page.getByRole('button', { name: 'Giriş yap' }).click();

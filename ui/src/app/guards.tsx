@@ -3,6 +3,7 @@ import { Navigate, Outlet, useLocation } from 'react-router';
 import { PageLoader } from '@/components/PageLoader';
 import { Refusal } from '@/components/Refusal';
 import { paths } from '@/config/paths';
+import { session } from '@/lib/api/client';
 import type { Permission } from '@/lib/auth/permissions';
 import { useClaims, usePermissions } from '@/lib/auth/use-session';
 
@@ -11,7 +12,7 @@ export function RequireSession() {
   const claims = useClaims();
   const location = useLocation();
   const here = location.pathname + location.search;
-  if (!claims) return <Navigate to={paths.auth.login.getHref(here)} replace />;
+  if (!claims) return <Navigate to={paths.auth.login.getHref(session.signedOutByUser ? null : here)} replace />;
   if (claims.forcePasswordChange) return <Navigate to={paths.auth.firstChange.getHref(here)} replace />;
   return <Outlet />;
 }

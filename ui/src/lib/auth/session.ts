@@ -55,6 +55,9 @@ export class Session {
   private handlers: SessionHandlers = {};
   private readonly deps: SessionDeps;
   lastRefreshError: ApiError | null = null;
+  // True after a logout (here or in another tab) until the next sign-in:
+  // the sign-in page then remembers no page to return to.
+  signedOutByUser = false;
 
   constructor(deps: SessionDeps) {
     this.deps = deps;
@@ -81,6 +84,7 @@ export class Session {
   // A token from a login or a password change: kept here and handed to the
   // other tabs, which share the cookie that came with it.
   signIn(token: string): void {
+    this.signedOutByUser = false;
     this.set(token);
     this.deps.channel?.postMessage({ type: 'token', token } satisfies SessionMessage);
   }
@@ -88,6 +92,7 @@ export class Session {
   // Forgets the token here and in the other tabs (the logout revoked the
   // cookie they share).
   signOut(): void {
+    this.signedOutByUser = true;
     this.set(null);
     this.deps.channel?.postMessage({ type: 'signed-out' } satisfies SessionMessage);
   }
@@ -190,6 +195,7 @@ export class Session {
     if (message?.type === 'token' && typeof message.token === 'string') {
       this.set(message.token);
     } else if (message?.type === 'signed-out' && this.token !== null) {
+      this.signedOutByUser = true;
       this.set(null);
       this.handlers.onSignedOut?.();
       this.handlers.navigate?.(paths.auth.login.getHref());

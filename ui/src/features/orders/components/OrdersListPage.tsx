@@ -1,4 +1,4 @@
-import { Badge, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
+import { Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
 import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
 import { notifications } from '@mantine/notifications';
 import { useEffect, useRef, useState } from 'react';
@@ -89,8 +89,19 @@ export function OrdersListPage() {
       {orders.isError ? <ErrorAlert error={orders.error} /> : null}
       {orders.isPending ? <Loader size="sm" aria-label={t('common.loading')} /> : null}
       {orders.data ? (
-        <Table.ScrollContainer minWidth={1100}>
-          <Table striped highlightOnHover stickyHeader withTableBorder fz="xs" verticalSpacing={4} horizontalSpacing="xs">
+        // Wide rows scroll sideways; the region takes the focus so that the
+        // arrow keys scroll it too.
+        <Box tabIndex={0} role="region" aria-label={t('orders.title')} style={{ overflowX: 'auto' }}>
+          <Table
+            striped
+            highlightOnHover
+            stickyHeader
+            withTableBorder
+            fz="xs"
+            verticalSpacing={3}
+            horizontalSpacing="xs"
+            style={{ whiteSpace: 'nowrap' }}
+          >
             <Table.Thead>
               <Table.Tr>
                 <Table.Th>{t('orders.columns.number')}</Table.Th>
@@ -123,11 +134,13 @@ export function OrdersListPage() {
                   </Table.Td>
                   <Table.Td ta="right">{format.percent(o.PackedRatePct)}</Table.Td>
                   <Table.Td>
-                    <Badge size="xs" variant="light" color={o.IsCreditableConfirmed ? 'teal.9' : 'gray.8'}>
+                    <Text span size="xs" fw={o.IsCreditableConfirmed ? 600 : 400} c={o.IsCreditableConfirmed ? 'teal.9' : 'gray.8'}>
                       {o.IsCreditableConfirmed ? t('orders.confirmed') : t('orders.unconfirmed')}
-                    </Badge>
+                    </Text>
                   </Table.Td>
-                  <Table.Td>{o.Description}</Table.Td>
+                  <Table.Td maw={360} style={{ overflow: 'hidden', textOverflow: 'ellipsis' }} title={o.Description}>
+                    {o.Description}
+                  </Table.Td>
                 </Table.Tr>
               ))}
               {rows.length === 0 ? (
@@ -141,7 +154,7 @@ export function OrdersListPage() {
               ) : null}
             </Table.Tbody>
           </Table>
-        </Table.ScrollContainer>
+        </Box>
       ) : null}
     </>
   );

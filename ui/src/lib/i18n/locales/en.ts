@@ -60,7 +60,7 @@ export const en: Translation = {
     upper: 'An upper-case letter (A–Z)',
     lower: 'A lower-case letter (a–z)',
     digit: 'A digit (0–9)',
-    other: 'A character other than a letter or digit (e.g. . ! * -)',
+    other: 'A character other than a letter or digit (e.g. ! * . -)',
     max: 'At most 72 bytes',
     met: 'met',
     unmet: 'not met',

@@ -60,7 +60,7 @@ export const tr = {
     upper: 'Bir büyük harf (A–Z)',
     lower: 'Bir küçük harf (a–z)',
     digit: 'Bir rakam (0–9)',
-    other: 'Harf ve rakam dışında bir karakter (ör. . ! * -)',
+    other: 'Harf ve rakam dışında bir karakter (ör. ! * . -)',
     max: 'En fazla 72 bayt',
     met: 'sağlandı',
     unmet: 'sağlanmadı',
