@@ -1,6 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { USERS, checkPage, launch, newPage, signIn } from '../harness.mjs';
+import { ORIGIN, USERS, checkPage, launch, newPage, signIn } from '../harness.mjs';
 
 let browser;
 before(async () => {
@@ -78,5 +78,25 @@ test('the language switch turns the shell to English and back', async () => {
   await page.getByRole('button', { name: 'User menu: ayse.demir' }).click();
   await page.getByRole('menuitem', { name: 'Türkçe' }).click();
   await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
+  await context.close();
+});
+
+test('after too many failed attempts the sign-in says to wait, with how long', async () => {
+  // The service answers 429 for a name after 10 failures from one address.
+  const username = 'olmayan.kullanici';
+  for (let i = 0; i < 10; i++) {
+    const res = await fetch(`${ORIGIN}/api/auth/login`, {
+      method: 'POST',
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify({ username, password: `Yanlis.${i}` }),
+    });
+    assert.equal(res.status, 401, await res.text());
+  }
+  const { page, context } = await newPage(browser);
+  await signIn(page, { username, password: 'Yanlis.Son1' });
+  const alert = page.getByRole('alert');
+  await alert.getByText('Çok fazla başarısız deneme yapıldı.', { exact: false }).waitFor();
+  await alert.getByText(/^\d+ saniye sonra tekrar deneyebilirsiniz\.$/).waitFor();
+  await checkPage(page, 'login-throttled');
   await context.close();
 });

@@ -17,4 +17,10 @@ describe('where sign-in leads afterwards', () => {
     expect(paths.auth.login.getHref('/')).toBe('/login');
     expect(paths.auth.login.getHref('/login?redirectTo=%2Forders')).toBe('/login');
   });
+
+  it('leads to the first change once, however often it is passed through', () => {
+    expect(paths.auth.firstChange.getHref('/orders')).toBe('/password-change?redirectTo=%2Forders');
+    expect(paths.auth.firstChange.getHref('/password-change?redirectTo=%2Forders')).toBe('/password-change?redirectTo=%2Forders');
+    expect(paths.auth.firstChange.getHref('/password-change')).toBe('/password-change');
+  });
 });

@@ -11,8 +11,13 @@ export const paths = {
     },
     firstChange: {
       path: '/password-change',
-      getHref: (redirectTo?: string | null) =>
-        redirectTo && redirectTo !== '/' ? `/password-change?redirectTo=${encodeURIComponent(redirectTo)}` : '/password-change',
+      getHref: (redirectTo?: string | null): string => {
+        // Coming back to the first-change page keeps its own target.
+        const target = redirectTo?.startsWith('/password-change')
+          ? new URLSearchParams(redirectTo.split('?')[1] ?? '').get('redirectTo')
+          : redirectTo;
+        return target && target !== '/' ? `/password-change?redirectTo=${encodeURIComponent(target)}` : '/password-change';
+      },
     },
     reset: { path: '/password-reset/:token', getHref: (token: string) => `/password-reset/${encodeURIComponent(token)}` },
   },
