@@ -67,8 +67,8 @@ export TEST_TSQL_COLUMNS="$ROOT/$BUILD/erp-tsql-columns.json"
 
 # The front-end: its unit tests, then the browser tests against the
 # service as built here.
-echo "front-end unit tests (Vitest)"
-(cd "$ROOT/ui" && npm test --silent) || status=1
+echo "front-end unit tests (Vitest) and lint rules"
+(cd "$ROOT/ui" && npm test --silent && npm run --silent lint) || status=1
 echo "front-end browser tests (Chromium) on a fresh database on port $UI_PORT"
 pg_start "$UI_DIR_PG" "$UI_PORT"
 pg_load "$UI_PORT" 1

@@ -1,11 +1,11 @@
-import { MantineProvider, createTheme } from '@mantine/core';
+import { MantineProvider, createTheme, type CSSVariablesResolver } from '@mantine/core';
 import { Notifications } from '@mantine/notifications';
 import { QueryClientProvider } from '@tanstack/react-query';
 import { useEffect, useState, type ReactNode } from 'react';
 import { PageLoader } from '@/components/PageLoader';
 import { session } from '@/lib/api/client';
 import { EFFECTIVE_PERMISSIONS_PATH, permissionKeys } from '@/lib/auth/permissions';
-import { createQueryClient } from '@/lib/query-client';
+import { createQueryClient, watchWindowFocus } from '@/lib/query-client';
 import type { createRouter } from './router';
 
 // Dense and calm: small controls, one accent colour, dark enough text for
@@ -19,10 +19,19 @@ const theme = createTheme({
     Button: { defaultProps: { size: 'sm' } },
     TextInput: { defaultProps: { size: 'sm' } },
     PasswordInput: { defaultProps: { size: 'sm' } },
+    Notification: { styles: { description: { color: 'var(--mantine-color-gray-8)' } } },
   },
 });
 
+// Mantine's dimmed grey is too light for small text on white.
+const cssVariables: CSSVariablesResolver = () => ({
+  variables: {},
+  light: { '--mantine-color-dimmed': 'var(--mantine-color-gray-7)' },
+  dark: {},
+});
+
 export const queryClient = createQueryClient();
+watchWindowFocus();
 
 export function wireSession(router: ReturnType<typeof createRouter>) {
   session.configure({
@@ -55,8 +64,8 @@ function SessionBootstrap({ children }: { children: ReactNode }) {
 
 export function AppProvider({ children }: { children: ReactNode }) {
   return (
-    <MantineProvider theme={theme}>
-      <Notifications position="top-right" />
+    <MantineProvider theme={theme} cssVariablesResolver={cssVariables}>
+      <Notifications position="bottom-right" />
       <QueryClientProvider client={queryClient}>
         <SessionBootstrap>{children}</SessionBootstrap>
       </QueryClientProvider>

@@ -1,4 +1,4 @@
-import { QueryClient } from '@tanstack/react-query';
+import { QueryClient, focusManager } from '@tanstack/react-query';
 import { ApiError } from '@/lib/api/errors';
 
 // A refusal (4xx) is an answer, not a hiccup: only failures of the
@@ -13,5 +13,25 @@ export function createQueryClient(): QueryClient {
       },
       mutations: { retry: false },
     },
+  });
+}
+
+// "Back to the window" is a tab shown again and also the browser window
+// focused again after another program (which changes no visibility); the
+// queries that ask for it are read again on either.
+export function watchWindowFocus(): void {
+  focusManager.setEventListener((setFocused) => {
+    if (typeof window === 'undefined') return undefined;
+    const onVisibility = () => setFocused(document.visibilityState === 'visible');
+    const onFocus = () => setFocused(true);
+    const onBlur = () => setFocused(false);
+    window.addEventListener('visibilitychange', onVisibility, false);
+    window.addEventListener('focus', onFocus, false);
+    window.addEventListener('blur', onBlur, false);
+    return () => {
+      window.removeEventListener('visibilitychange', onVisibility);
+      window.removeEventListener('focus', onFocus);
+      window.removeEventListener('blur', onBlur);
+    };
   });
 }

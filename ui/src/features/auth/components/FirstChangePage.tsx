@@ -1,10 +1,10 @@
 import { Button, PasswordInput, Stack, Text } from '@mantine/core';
 import { useForm } from '@mantine/form';
-import { notifications } from '@mantine/notifications';
 import { useTranslation } from 'react-i18next';
 import { useNavigate, useSearchParams } from 'react-router';
 import { AuthLayout } from '@/components/AuthLayout';
 import { ErrorAlert } from '@/components/ErrorAlert';
+import { notifySuccess } from '@/components/notify';
 import { safeRedirect } from '@/config/paths';
 import { useChangePassword } from '../api/change-password';
 import { meetsPasswordRules } from '../password-rules';
@@ -29,7 +29,7 @@ export function FirstChangePage() {
       { current_password, new_password },
       {
         onSuccess: () => {
-          notifications.show({ color: 'teal', message: t('firstChange.done') });
+          notifySuccess(t, t('firstChange.done'));
           navigate(safeRedirect(params.get('redirectTo')), { replace: true });
         },
       },

@@ -1,12 +1,11 @@
 import { Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
 import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
-import { notifications } from '@mantine/notifications';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
-import { ApiError, errorMessageKey } from '@/lib/api/errors';
+import { notifyError } from '@/components/notify';
 import { usePermissions } from '@/lib/auth/use-session';
 import { useExportOrders } from '../api/export-orders';
 import { useOrders, type OrderRow } from '../api/get-orders';
@@ -47,15 +46,7 @@ export function OrdersListPage() {
 
   useHotkeys([['/', () => input.current?.focus()]]);
 
-  const exportList = () =>
-    exporter.mutate(search, {
-      onError: (error) =>
-        notifications.show({
-          color: 'red',
-          title: t('orders.exportFailed'),
-          message: `${t(errorMessageKey(error))}${error instanceof ApiError && error.detail ? ` — ${error.detail}` : ''}`,
-        }),
-    });
+  const exportList = () => exporter.mutate(search, { onError: (error) => notifyError(t, t('orders.exportFailed'), error) });
 
   const rows: OrderRow[] = orders.data ?? [];
   return (

@@ -7,6 +7,7 @@ export const en: Translation = {
     retry: 'Try again',
     detail: "The system's message",
     backHome: 'Back to the home page',
+    close: 'Close',
   },
   nav: {
     main: 'Main menu',

@@ -7,6 +7,7 @@ export const tr = {
     retry: 'Tekrar dene',
     detail: 'Sistemin iletisi',
     backHome: 'Ana sayfaya dön',
+    close: 'Kapat',
   },
   nav: {
     main: 'Ana menü',
