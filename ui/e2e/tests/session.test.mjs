@@ -67,3 +67,52 @@ test('two tabs share one session: the second tab renews nothing on its own, a lo
   await second.waitForURL('**/login');
   await context.close();
 });
+
+// The access token runs out after 15 minutes; here the service's answer to
+// one call is made a 401 as it then is.
+async function refuseOnce(page, pathname) {
+  let refused = false;
+  await page.route(`**${pathname}*`, async (route) => {
+    if (refused) return route.continue();
+    refused = true;
+    await route.fulfill({ status: 401, contentType: 'text/plain; charset=utf-8', body: 'token is expired\n' });
+  });
+}
+
+test('a call refused for an expired token is sent again after one renewal by the cookie', async () => {
+  const { page, context, problems } = await newPage(browser);
+  await signIn(page, USERS.sales);
+  await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
+  const before = (await context.cookies()).find((c) => c.name === 'mk_refresh')?.value;
+  const refreshes = [];
+  page.on('request', (r) => r.url().endsWith('/api/auth/refresh') && refreshes.push(r));
+  await refuseOnce(page, '/api/orders/list');
+
+  await page.getByRole('navigation', { name: 'Ana menü' }).getByRole('link', { name: 'Sipariş listesi' }).click();
+  await page.getByText('1-WS-3-00001', { exact: true }).waitFor();
+  assert.equal(refreshes.length, 1);
+  const after = (await context.cookies()).find((c) => c.name === 'mk_refresh')?.value;
+  assert.ok(after && after !== before, 'the renewal spent the cookie and set the next one');
+
+  // The next cookie is the one a reload renews with.
+  await page.reload();
+  await page.getByText('1-WS-3-00001', { exact: true }).waitFor();
+  assert.deepEqual(problems, []);
+  await context.close();
+});
+
+test('when the renewal fails too, sign-in comes back to the page the user was on', async () => {
+  const { page, context } = await newPage(browser);
+  await signIn(page, USERS.sales);
+  await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
+  await context.clearCookies();
+  await refuseOnce(page, '/api/orders/list');
+
+  await page.getByRole('navigation', { name: 'Ana menü' }).getByRole('link', { name: 'Sipariş listesi' }).click();
+  await page.waitForURL('**/login?redirectTo=%2Forders');
+  await page.getByText('Devam etmek için giriş yapın', { exact: false }).waitFor();
+  await signIn(page, USERS.sales);
+  await page.waitForURL('**/orders');
+  await page.getByText('1-WS-3-00001', { exact: true }).waitFor();
+  await context.close();
+});

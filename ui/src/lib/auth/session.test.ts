@@ -167,10 +167,18 @@ describe('the session of a tab', () => {
 
   it('sends the user to sign-in, remembering the page, when renewal fails', async () => {
     const service = fakeService({ refreshFails: true });
-    const { session, navigate, onSignedOut } = tab(service, fakeLocks(), fakeChannels()());
+    let here = '/orders?search=abc';
+    const session = new Session({ fetch: service.fetch, locks: fakeLocks(), channel: fakeChannels()() });
+    const navigate = vi.fn();
+    const onSignedOut = vi.fn();
+    session.configure({ navigate, currentLocation: () => here, onSignedOut });
     service.issue('old');
     session.signIn('old');
     service.expireAll();
+    // The page's guard leaves for sign-in as soon as the token is gone.
+    session.subscribe(() => {
+      if (session.getToken() === null) here = '/login?redirectTo=%2Forders%3Fsearch%3Dabc';
+    });
 
     const response = await session.fetch(ordersRequest());
 

@@ -134,9 +134,12 @@ export class Session {
     const used = this.token;
     let response = await this.send(request, used);
     if (response.status === 401 && retry) {
+      // The page the user is on, before a failed renewal drops the token
+      // (and the page's guard leaves for sign-in).
+      const from = this.handlers.currentLocation?.() ?? null;
       const fresh = await this.refresh(used);
       if (fresh === null) {
-        this.expire();
+        this.expire(from);
         return response;
       }
       // Refused again with a fresh token: the refusal is about the call
@@ -184,8 +187,7 @@ export class Session {
 
   // Renewal failed while a call needed it: back to sign-in, remembering the
   // page the user was on.
-  private expire(): void {
-    const target = this.handlers.currentLocation?.() ?? null;
+  private expire(target: string | null): void {
     this.set(null);
     this.handlers.onSignedOut?.();
     this.handlers.navigate?.(paths.auth.login.getHref(target));
