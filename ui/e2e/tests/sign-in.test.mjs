@@ -100,3 +100,18 @@ test('after too many failed attempts the sign-in says to wait, with how long', a
   await checkPage(page, 'login-throttled');
   await context.close();
 });
+
+test('an unreachable service is said so on the sign-in page, with the browser\'s reason', async () => {
+  const { page, context } = await newPage(browser);
+  await page.route('**/api/**', (route) => route.abort('connectionrefused'));
+  await page.goto('/orders');
+  await page.waitForURL('**/login?redirectTo=%2Forders');
+  await page.getByRole('alert').getByText('Sunucuya ulaşılamıyor.', { exact: false }).waitFor();
+
+  await signIn(page, USERS.sales);
+  const alert = page.getByRole('alert');
+  await alert.getByText('Sunucuya ulaşılamıyor.', { exact: false }).waitFor();
+  assert.match(await alert.getByTestId('error-detail').innerText(), /^Sistemin iletisi: \S/);
+  await checkPage(page, 'login-unreachable');
+  await context.close();
+});

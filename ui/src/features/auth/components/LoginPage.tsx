@@ -5,6 +5,7 @@ import { useNavigate, useSearchParams } from 'react-router';
 import { AuthLayout } from '@/components/AuthLayout';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { paths, safeRedirect } from '@/config/paths';
+import { session } from '@/lib/api/client';
 import { useLogin, type LoginBody } from '../api/login';
 
 export function LoginPage() {
@@ -13,6 +14,10 @@ export function LoginPage() {
   const [params] = useSearchParams();
   const redirectTo = params.get('redirectTo');
   const login = useLogin();
+  // Why the session could not be renewed, when it was not simply over (the
+  // service unreachable or busy): said before the user tries again.
+  const renewal = session.lastRefreshError;
+  const renewalTrouble = renewal && renewal.status !== 401 && renewal.status !== 403 ? renewal : null;
   const form = useForm<Required<LoginBody>>({
     initialValues: { username: '', password: '' },
     validate: {
@@ -41,6 +46,7 @@ export function LoginPage() {
         </Text>
       ) : null}
       {login.isError ? <ErrorAlert error={login.error} context="login" /> : null}
+      {!login.isError && !login.isSuccess && renewalTrouble ? <ErrorAlert error={renewalTrouble} /> : null}
       <form onSubmit={submit} noValidate>
         <Stack gap="sm">
           <TextInput label={t('login.username')} autoComplete="username" autoFocus required {...form.getInputProps('username')} />
