@@ -40,6 +40,15 @@ test('the order list shows the open orders of the markets and its search narrows
 
   await search.fill('böyle bir sipariş yok');
   await page.getByText('Aramaya uyan açık sipariş yok.').waitFor();
+  assert.equal(await page.title(), 'Açık siparişler · Korvel');
+
+  // From the keyboard: Escape empties the search, / comes back to it.
+  await search.press('Escape');
+  await page.waitForURL((url) => url.pathname === '/orders' && url.search === '');
+  await page.waitForFunction((n) => document.querySelectorAll('tbody tr').length === n, all.length);
+  await page.locator('body').click({ position: { x: 5, y: 500 } });
+  await page.keyboard.press('/');
+  assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('type')), 'search');
   assert.deepEqual(problems, []);
   await context.close();
 });

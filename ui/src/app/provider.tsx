@@ -19,6 +19,7 @@ const theme = createTheme({
     Button: { defaultProps: { size: 'sm' } },
     TextInput: { defaultProps: { size: 'sm' } },
     PasswordInput: { defaultProps: { size: 'sm' } },
+    NavLink: { styles: { root: { paddingBlock: 4 } } },
     Notification: { styles: { description: { color: 'var(--mantine-color-gray-8)' } } },
   },
 });

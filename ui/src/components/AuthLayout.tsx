@@ -2,10 +2,12 @@ import { Box, Center, Group, Paper, Stack, Text, Title } from '@mantine/core';
 import type { ReactNode } from 'react';
 import { useTranslation } from 'react-i18next';
 import { LanguageSwitch } from './LanguageSwitch';
+import { usePageTitle } from './PageHeader';
 
 // The frame of the pages before the application: sign-in, password pages.
 export function AuthLayout({ title, children }: { title: string; children: ReactNode }) {
   const { t } = useTranslation();
+  usePageTitle(title);
   return (
     <Center mih="100vh" bg="gray.0" p="md">
       <Box w={400} maw="100%" component="main">

@@ -68,6 +68,9 @@ export function OrdersListPage() {
           placeholder={t('orders.searchPlaceholder')}
           value={typed}
           onChange={(e) => setTyped(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') setTyped('');
+          }}
           rightSection={orders.isFetching ? <Loader size={12} /> : <Kbd size="xs">/</Kbd>}
           autoFocus
         />
