@@ -22,9 +22,11 @@ PACKAGES=(
   haproxy
 )
 
-# The browser tests drive headless Chromium. Where Chromium cannot be
-# installed (no package for the architecture, no room) the rest still
-# installs and those tests skip, saying why.
+# The browser tests drive headless Chromium (Selenium for the /docs page,
+# playwright-core for the front-end, both with Debian's chromium). Where
+# Chromium cannot be installed (no package for the architecture, no room)
+# the rest still installs and those tests skip, saying why (under CI=true
+# the front-end's browser tests fail instead).
 BROWSER_PACKAGES=(chromium chromium-driver python3-selenium)
 
 # Node.js parses the T-SQL statements in the tests. The machine may carry its
@@ -63,6 +65,13 @@ if ((${#missing_browser[@]})); then
   echo "installing: ${missing_browser[*]}"
   apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing_browser[@]}" ||
     echo "⚠️ Chromium could not be installed: the browser tests will skip" >&2
+fi
+
+# The front-end (ui/) builds with Vite 7, which needs Node.js 20.19 or newer;
+# Debian 12's own nodejs is older, so a newer one must come from elsewhere.
+if ! node -e 'const [a, b] = process.versions.node.split(".").map(Number); process.exit(a > 20 || (a === 20 && b >= 19) ? 0 : 1)' 2>/dev/null; then
+  echo "Node.js 20.19 or newer is needed to build the front-end in ui/ (found: $(node --version 2>/dev/null || echo none)). Install a newer Node.js (for example the NodeSource packages for Debian) and run this again." >&2
+  exit 1
 fi
 
 # Only promtool of the prometheus package is wanted (it checks /metrics in

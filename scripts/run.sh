@@ -14,6 +14,7 @@ source "$ROOT/scripts/lib/pg.sh"
 source "$ROOT/scripts/lib/build.sh"
 source "$ROOT/scripts/lib/assets.sh"
 source "$ROOT/scripts/lib/haproxy.sh"
+source "$ROOT/scripts/lib/ui.sh"
 
 INSTANCES=${INSTANCES:-1}
 if ! [[ "$INSTANCES" =~ ^[1-9][0-9]?$ ]]; then
@@ -23,6 +24,7 @@ fi
 
 install_and_build "$ROOT"
 provide_fonts "$ROOT"
+build_ui "$ROOT"
 
 PORT=${RUN_PG_PORT:-55432}
 SCALE=${DEMO_SCALE:-1}
@@ -64,9 +66,14 @@ export JWT_SECRET=${JWT_SECRET:-$(openssl rand -hex 32)}
 export ACTIVITY_SPOOL_DIR=${ACTIVITY_SPOOL_DIR:-$DIR/activity-spool}
 SERVICE_ADDR=${LISTEN_ADDR:-:8080}
 SERVICE_PORT=${SERVICE_ADDR##*:}
-# Reset links lead to the front-end's page /password-reset/<token>; by
-# default the front-end's development server, the origin CORS allows.
-export FRONTEND_URL=${FRONTEND_URL:-${APP_FRONTEND_URL:-http://localhost:9000}}
+SERVICE_HOST=${SERVICE_ADDR%:*}
+case "$SERVICE_HOST" in "" | 0.0.0.0 | "[::]") SERVICE_HOST=localhost ;; esac
+SERVICE_ORIGIN=http://$SERVICE_HOST:$SERVICE_PORT
+# The service hosts the built front-end (ui/dist) on its own origin, where
+# reset links lead to its page /password-reset/<token>. The development
+# server (cd ui && npm run dev, on :9000) stays the origin CORS allows.
+export UI_DIR=${UI_DIR:-$ROOT/ui/dist}
+export FRONTEND_URL=${FRONTEND_URL:-$SERVICE_ORIGIN}
 
 MAIL_INFO="Mail goes to the tenant named by the AZURE_* and MAIL_* settings."
 if [ "${MAIL_STANDIN:-1}" != 0 ]; then
@@ -91,7 +98,8 @@ fi
 
 cat <<INFO
 
-The service listens on http://localhost:$SERVICE_PORT. Log in with one of the demo users:
+The service listens on http://localhost:$SERVICE_PORT; the front-end is at $SERVICE_ORIGIN/
+(or, while changing it, cd ui && npm run dev for http://localhost:9000). Log in with one of the demo users:
 $(grep -E '^-- demo-login:' "$ROOT/sql/app/demo.sql" | awk '{printf "  %-16s password %-20s (%s)\n", $3, $4, $5}')
 
   TOKEN=\$(curl -s -X POST localhost:$SERVICE_PORT/api/auth/login -H 'Content-Type: application/json' \\

@@ -10,7 +10,9 @@ install_and_build() {
   export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=true
   "$root/scripts/install-deps.sh"
   cmake -S "$root" -B "$root/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-  cmake --build "$root/$dir" -j "$(nproc)"
+  # BUILD_JOBS caps the parallel compile jobs (on a machine shared with
+  # other builds); all cores by default.
+  cmake --build "$root/$dir" -j "${BUILD_JOBS:-$(nproc)}"
   provide_docs_ui "$root" "$root/$dir"
 }
 

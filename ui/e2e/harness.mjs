@@ -1,0 +1,85 @@
+// What every browser test needs: the service's origin (started by run.mjs),
+// headless Debian Chromium through playwright-core, axe on every page, and
+// a screenshot of each page under the screenshot folder.
+import { readFileSync, mkdirSync } from 'node:fs';
+import { createRequire } from 'node:module';
+import path from 'node:path';
+import assert from 'node:assert/strict';
+import { chromium } from 'playwright-core';
+
+const require = createRequire(import.meta.url);
+const AXE_SOURCE = readFileSync(require.resolve('axe-core/axe.min.js'), 'utf8');
+
+export const ORIGIN = process.env.KORVEL_E2E_ORIGIN ?? '';
+export const SHOTS = process.env.KORVEL_E2E_SHOTS ?? path.resolve('build/browser');
+export const CHROMIUM = process.env.KORVEL_E2E_CHROMIUM ?? '/usr/bin/chromium';
+export const WAIT = 20_000;
+
+export const USERS = {
+  sales: { username: 'ayse.demir', password: 'Satis.Ayse2026' },
+  admin: { username: 'admin', password: 'Demo.Admin2026' },
+};
+
+export async function launch() {
+  assert.ok(ORIGIN, 'KORVEL_E2E_ORIGIN is not set: run the browser tests through e2e/run.mjs');
+  const args = ['--disable-gpu', '--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-dev-shm-usage'];
+  if (process.getuid?.() === 0) args.push('--no-sandbox');
+  return chromium.launch({ executablePath: CHROMIUM, headless: true, args });
+}
+
+// A fresh browser profile (its own cookies) with a page at 1440×900.
+export async function newPage(browser, { locale = 'tr-TR' } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1440, height: 900 }, locale, baseURL: ORIGIN, acceptDownloads: true });
+  context.setDefaultTimeout(WAIT);
+  const page = await context.newPage();
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  return { context, page, problems };
+}
+
+// axe on the page as it is now: no serious or critical violation, and the
+// picture of it for whoever reads the run.
+export async function checkPage(page, name) {
+  await page.waitForLoadState('networkidle');
+  await page.addScriptTag({ content: AXE_SOURCE });
+  const result = await page.evaluate(async () => {
+    // eslint-disable-next-line no-undef
+    const r = await axe.run(document, { resultTypes: ['violations'] });
+    return r.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.slice(0, 5).map((n) => `${n.target.join(' ')}: ${n.failureSummary ?? ''}`) }));
+  });
+  mkdirSync(SHOTS, { recursive: true });
+  await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
+  const grave = result.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+  assert.deepEqual(grave, [], `axe on ${name} (${page.url()}): ${JSON.stringify(grave, null, 2)}`);
+}
+
+// Signs in on the sign-in page the browser is on (keeping the page it
+// remembers), or on a fresh one.
+export async function signIn(page, { username, password }) {
+  if (!page.url().includes('/login')) await page.goto('/login');
+  await page.getByRole('textbox', { name: 'Kullanıcı adı', exact: true }).fill(username);
+  await page.getByRole('textbox', { name: 'Parola', exact: true }).fill(password);
+  await page.getByRole('button', { name: 'Giriş yap' }).click();
+}
+
+// Calls of the API from the test itself (setting up data as the admin).
+export async function apiLogin({ username, password }) {
+  const res = await fetch(`${ORIGIN}/api/auth/login`, {
+    method: 'POST',
+    headers: { 'Content-Type': 'application/json' },
+    body: JSON.stringify({ username, password }),
+  });
+  assert.equal(res.status, 200, await res.clone().text());
+  return (await res.json()).token;
+}
+
+export async function apiCall(token, method, route, body) {
+  const res = await fetch(`${ORIGIN}${route}`, {
+    method,
+    headers: { Authorization: `Bearer ${token}`, ...(body ? { 'Content-Type': 'application/json' } : {}) },
+    body: body ? JSON.stringify(body) : undefined,
+  });
+  const text = await res.text();
+  assert.ok(res.ok, `${method} ${route}: ${res.status} ${text}`);
+  return text ? JSON.parse(text) : null;
+}

@@ -1,0 +1,42 @@
+import { paths } from '@/config/paths';
+import type { Permission } from '@/lib/auth/permissions';
+
+// Each page with the permission of the routes it calls (their x-permission
+// in the API description); the menu and the page guard both read it.
+export const pagePermissions = {
+  ordersList: { module: 'order', action: 'view' },
+  newOrder: { module: 'order', action: 'insert' },
+  users: { module: 'user', action: 'view' },
+  activity: { module: 'user', action: 'view' },
+  // Role, department and market assignments are the administrator's alone.
+  roles: { module: 'user', action: 'update', adminOnly: true },
+} as const satisfies Record<string, Permission>;
+
+export interface NavEntry {
+  labelKey: string;
+  href: string;
+  permission: Permission;
+}
+
+export interface NavGroup {
+  labelKey: string;
+  entries: NavEntry[];
+}
+
+export const navigation: NavGroup[] = [
+  {
+    labelKey: 'nav.orders',
+    entries: [
+      { labelKey: 'nav.newOrder', href: paths.orders.create.getHref(), permission: pagePermissions.newOrder },
+      { labelKey: 'nav.ordersList', href: paths.orders.list.getHref(), permission: pagePermissions.ordersList },
+    ],
+  },
+  {
+    labelKey: 'nav.admin',
+    entries: [
+      { labelKey: 'nav.users', href: paths.admin.users.getHref(), permission: pagePermissions.users },
+      { labelKey: 'nav.activity', href: paths.admin.activity.getHref(), permission: pagePermissions.activity },
+      { labelKey: 'nav.roles', href: paths.admin.roles.getHref(), permission: pagePermissions.roles },
+    ],
+  },
+];

@@ -1,0 +1,20 @@
+import { OrdersListPage } from '@/features/orders/components/OrdersListPage';
+import { NewOrderPage } from '@/features/orders/components/NewOrderPage';
+import { RequirePermission } from '../guards';
+import { pagePermissions } from '../navigation';
+
+export function OrdersListRoute() {
+  return (
+    <RequirePermission permission={pagePermissions.ordersList}>
+      <OrdersListPage />
+    </RequirePermission>
+  );
+}
+
+export function NewOrderRoute() {
+  return (
+    <RequirePermission permission={pagePermissions.newOrder}>
+      <NewOrderPage />
+    </RequirePermission>
+  );
+}
