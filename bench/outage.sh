@@ -45,7 +45,8 @@ pg_stop_for() {
   echo "PostgreSQL stopped for ${1}s"
   sleep "$1"
   as_postgres "$PG_BIN/pg_ctl" -D "$DIR/data" -l "$DIR/server.log" -w -t 60 \
-    -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start >/dev/null
+    -o "-p $PORT -k $DIR -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" start >/dev/null \
+    || { tail -n 20 "$DIR/server.log" >&2; return 1; }
 }
 
 # Waits (at most a minute) until the spool is empty and the queue drained.
