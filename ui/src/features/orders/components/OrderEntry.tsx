@@ -23,7 +23,7 @@ import { useUpdateOrder } from '../api/update-order';
 import { useValidateOrder, type OrderWrite } from '../api/validate-order';
 import { clearDraft, draftKey, isEmptyDraft, loadDraft, saveDraft, type Draft, type DraftHeader } from '../draft';
 import { checkEntry, type EntryProblems } from '../entry-checks';
-import { newLines, orderTotals, rowKey, rowsFromLines, splitCellKey, updatedLines, type Cell, type GridRow } from '../grid';
+import { newLines, orderTotals, rowKey, rowsFromLines, sortSizes, splitCellKey, updatedLines, type Cell, type GridRow } from '../grid';
 import { foldedFilter } from '../search';
 import { OrderGrid } from './OrderGrid';
 import { useFormatters } from './format';
@@ -156,6 +156,26 @@ export function OrderEntry({ stored }: { stored: StoredOrder | null }) {
     if (editing || dayRate === null || draft.header.rate === dayRate) return;
     setDraft((d) => ({ ...d, header: { ...d.header, rate: dayRate } }));
   }, [dayRate, draft.header.rate, editing]);
+
+  // A stored order's rows hold the sizes it ordered; the colour's other
+  // sizes join them, so that a size can be added on the grid.
+  const rowKeys = draft.rows.map((r) => r.key).join(',');
+  useEffect(() => {
+    if (!editing) return;
+    let live = true;
+    const rows = draft.rows;
+    void Promise.all(
+      rows.map((r) => queryClient.fetchQuery(getProductColorSizesQueryOptions(r.itemCode, r.colorCode, r.dim2)).catch(() => [] as string[])),
+    ).then((all) => {
+      if (!live) return;
+      const widened = new Map(rows.map((r, i) => [r.key, sortSizes([...r.sizes, ...(all[i] ?? [])])]));
+      setDraft((d) => ({ ...d, rows: d.rows.map((r) => ({ ...r, sizes: widened.get(r.key) ?? r.sizes })) }));
+    });
+    return () => {
+      live = false;
+    };
+    // eslint-disable-next-line react-hooks/exhaustive-deps -- once per set of rows
+  }, [editing, rowKeys, queryClient]);
 
   const setRows = (rows: (rs: GridRow[]) => GridRow[]) => change((d) => ({ ...d, rows: rows(d.rows) }));
 
