@@ -131,6 +131,21 @@ describe('sending a stored order back', () => {
   });
 });
 
+describe('a variant stored on two lines', () => {
+  const lines = [stored('l1', 'BYZ', 'M', 6, 1), stored('l2', 'BYZ', 'M', 4, 2)];
+  const d = { currency: 'TRY', vatRate: 10, deliveryDate: '2027-01-15' };
+  const withM = (qty: number) => updatedLines(lines, rowsFromLines(lines).map((r) => ({ ...r, qty: { M: qty } })), d);
+
+  it.each<[string, number, [string | undefined, number][]]>([
+    ['shows their sum and sends both as read when unchanged', 10, [['l1', 6], ['l2', 4]]],
+    ['puts a raise on the first', 15, [['l1', 11], ['l2', 4]]],
+    ['keeps the first alone when the new quantity is below the second', 3, [['l1', 3]]],
+  ])('%s', (_name, qty, expected) => {
+    expect(rowsFromLines(lines)[0]!.qty).toEqual({ M: 10 });
+    expect(withM(qty).map((l) => [l.OrderLineID, l.Qty1])).toEqual(expected);
+  });
+});
+
 describe('keyboard moves', () => {
   // Three rows: 3 sizes, 2 sizes, 3 sizes.
   const widths = [3, 2, 3];

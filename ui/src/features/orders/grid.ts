@@ -166,9 +166,16 @@ export function updatedLines(stored: readonly OrderLine[], rows: readonly GridRo
     if (qty === storedQty && !priceChanged) {
       lines.push(...group);
     } else {
+      // A variant stored on several lines: the first takes the change; when
+      // the new quantity is below what the others hold, the first alone stays.
       const price = priceChanged ? (row.price ?? first.Price) : first.Price;
-      lines.push({ ...first, Qty1: qty - (storedQty - first.Qty1), Price: price });
-      lines.push(...group.slice(1).map((l) => (priceChanged ? { ...l, Price: price } : l)));
+      const others = storedQty - first.Qty1;
+      if (qty > others) {
+        lines.push({ ...first, Qty1: qty - others, Price: price });
+        lines.push(...group.slice(1).map((l) => (priceChanged ? { ...l, Price: price } : l)));
+      } else {
+        lines.push({ ...first, Qty1: qty, Price: price });
+      }
     }
   }
   let sort = stored.reduce((max, l) => Math.max(max, l.SortOrder), 0);
