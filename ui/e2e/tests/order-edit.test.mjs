@@ -76,3 +76,32 @@ test('a stored order opened from the list changes on the grid exactly where the 
   assert.deepEqual(problems, []);
   await context.close();
 });
+
+test('the buttons of an order follow the grants: no saving without order:update, no form without order:export, no new order without order:insert', async () => {
+  const adminToken = await apiLogin(USERS.admin);
+  const [user] = (await apiCall(adminToken, 'GET', '/api/users/list?search=ayse.demir')).filter((u) => u.code === 'ayse.demir');
+  const overrides = (list) => apiCall(adminToken, 'POST', `/api/users/${user.id}/permissions`, list);
+  await overrides(['update', 'export', 'insert'].map((action) => ({ module: 'order', action, allowed: false })));
+  const { page, context } = await newPage(browser);
+  try {
+    await signIn(page, USERS.sales);
+    await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
+    await page.goto('/orders/3f6c2a10-5b7e-4c1d-9a2e-000000000001');
+    await page.getByRole('heading', { name: 'Sipariş 1-WS-3-00001' }).waitFor();
+    await page.getByRole('button', { name: 'Taslağı at' }).waitFor();
+    for (const name of ['Kaydet', 'Kontrol et', 'Sipariş formu (PDF)']) assert.equal(await page.getByRole('button', { name }).count(), 0, name);
+    await page.goto('/orders/new');
+    await page.getByRole('heading', { name: 'Yetkiniz yok' }).waitFor();
+  } finally {
+    await overrides([]);
+    await context.close();
+  }
+  // The grants are back before the next test signs in.
+  const sales = await apiLogin(USERS.sales);
+  let back = false;
+  for (let i = 0; i < 100 && !back; i++) {
+    const pairs = await apiCall(sales, 'GET', '/api/permissions/effective');
+    back = pairs.filter((p) => p.module === 'order').every((p) => p.allowed);
+  }
+  assert.ok(back, 'the grants of ayse.demir are back');
+});
