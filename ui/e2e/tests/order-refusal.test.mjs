@@ -37,6 +37,7 @@ test('a variant the catalogue does not have is marked on its cell with the servi
   await page.waitForFunction((el) => el.getAttribute('aria-invalid') === 'true', await refused.elementHandle());
   await page.getByTestId('cell-VR25Y-GML-001|BYZ||XXXL').getByText('prItemVariant’ta yok').waitFor();
   assert.equal(await page.getByRole('textbox', { name: /^BYZ .*beden M,/ }).getAttribute('aria-invalid'), null);
+  await page.getByRole('alert').filter({ hasText: 'Bazı satırlar kabul edilmedi' }).waitFor();
   assert.deepEqual(writes, ['/api/order/validate']);
   await checkPage(page, 'new-order-refused');
 

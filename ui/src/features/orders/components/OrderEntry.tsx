@@ -348,6 +348,11 @@ export function OrderEntry({ stored }: { stored: StoredOrder | null }) {
           {t('entry.valid')}
         </Alert>
       ) : null}
+      {Object.keys(marks).length > 0 && !failure ? (
+        <Alert color="red" variant="light" mb="sm" role="alert" styles={{ message: { color: 'var(--mantine-color-red-9)' } }}>
+          {t('entry.refused')}
+        </Alert>
+      ) : null}
       {failure ? (
         <ErrorAlert error={failure} title={t(Object.keys(marks).length > 0 ? 'entry.refused' : 'entry.saveFailed')} />
       ) : null}
