@@ -99,6 +99,11 @@ const Probe kProbes[] = {
     {"GET", "/api/orders/list?search=g%C3%B6mlek", "", 200},
     {"GET", "/api/orders/close-ready", "", 200},
     {"GET", "/api/orders/export", "", 200},
+    // a line naming no variant (size XXXL is not made) is an answer, not an error
+    {"POST", "/api/order/validate",
+     R"({"header":{"CurrAccTypeCode":3,"CurrAccCode":"IST 1003"},"lines":[{"clientKey":"k1","ItemCode":"VR25Y-GML-001",)"
+     R"("ColorCode":"BYZ","ItemDim1Code":"XXXL","Qty1":3}]})",
+     200},
     // catalogue
     {"GET", "/api/products", "", 200},
     {"GET", "/api/product-detail?code=VR25Y-GML-001", "", 200},

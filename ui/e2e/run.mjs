@@ -10,7 +10,7 @@
 // (skipped) without Chromium, the built front-end or those databases;
 // under CI=true a missing Chromium is a failure instead.
 import { spawn } from 'node:child_process';
-import { existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { existsSync, mkdirSync, mkdtempSync, openSync, readFileSync, readdirSync, rmSync, symlinkSync } from 'node:fs';
 import { createServer } from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
@@ -62,6 +62,10 @@ const port = await new Promise((resolve) => {
 });
 const origin = `http://127.0.0.1:${port}`;
 const work = mkdtempSync(path.join(os.tmpdir(), 'korvel-e2e-'));
+// The order form's fonts, which the service reads from fonts/ in its
+// working directory (scripts/test.sh links them into the repository).
+const fonts = path.resolve(uiDir, '..', 'fonts');
+if (existsSync(fonts)) symlinkSync(fonts, path.join(work, 'fonts'));
 const logPath = path.join(work, 'server.log');
 const server = spawn(path.resolve(binary), [], {
   cwd: work,

@@ -6,6 +6,7 @@ import type { Permission } from '@/lib/auth/permissions';
 export const pagePermissions = {
   ordersList: { module: 'order', action: 'view' },
   newOrder: { module: 'order', action: 'insert' },
+  editOrder: { module: 'order', action: 'view' },
   users: { module: 'user', action: 'view' },
   activity: { module: 'user', action: 'view' },
   // Role, department and market assignments are the administrator's alone.

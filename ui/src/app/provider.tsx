@@ -24,10 +24,11 @@ const theme = createTheme({
   },
 });
 
-// Mantine's dimmed grey is too light for small text on white.
+// Mantine's dimmed grey is too light for small text on white…
 const cssVariables: CSSVariablesResolver = () => ({
   variables: {},
-  light: { '--mantine-color-dimmed': 'var(--mantine-color-gray-7)' },
+  // …and its error red too light for a field's message.
+  light: { '--mantine-color-dimmed': 'var(--mantine-color-gray-7)', '--mantine-color-error': 'var(--mantine-color-red-9)' },
   dark: {},
 });
 

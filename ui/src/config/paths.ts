@@ -27,6 +27,7 @@ export const paths = {
       getHref: (search?: string) => (search ? `/orders?search=${encodeURIComponent(search)}` : '/orders'),
     },
     create: { path: '/orders/new', getHref: () => '/orders/new' },
+    edit: { path: '/orders/:id', getHref: (id: string) => `/orders/${encodeURIComponent(id)}` },
   },
   admin: {
     users: { path: '/admin/users', getHref: () => '/admin/users' },

@@ -1,5 +1,7 @@
 import { OrdersListPage } from '@/features/orders/components/OrdersListPage';
 import { NewOrderPage } from '@/features/orders/components/NewOrderPage';
+import { EditOrderPage } from '@/features/orders/components/EditOrderPage';
+import { useParams } from 'react-router';
 import { RequirePermission } from '../guards';
 import { pagePermissions } from '../navigation';
 
@@ -15,6 +17,15 @@ export function NewOrderRoute() {
   return (
     <RequirePermission permission={pagePermissions.newOrder}>
       <NewOrderPage />
+    </RequirePermission>
+  );
+}
+
+export function EditOrderRoute() {
+  const { id = '' } = useParams();
+  return (
+    <RequirePermission permission={pagePermissions.editOrder}>
+      <EditOrderPage id={id} />
     </RequirePermission>
   );
 }

@@ -1,8 +1,6 @@
-import { useTranslation } from 'react-i18next';
-import { Placeholder } from '@/components/Placeholder';
+import { OrderEntry } from './OrderEntry';
 
-// Order entry: the grid and its checks come with the order desk.
+// A new order on the colour × size grid.
 export function NewOrderPage() {
-  const { t } = useTranslation();
-  return <Placeholder title={t('newOrder.title')} />;
+  return <OrderEntry stored={null} />;
 }

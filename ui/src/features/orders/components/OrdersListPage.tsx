@@ -1,31 +1,18 @@
-import { Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
+import { Anchor, Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
 import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
-import { useSearchParams } from 'react-router';
+import { Link, useSearchParams } from 'react-router';
+import { paths } from '@/config/paths';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { notifyError } from '@/components/notify';
 import { usePermissions } from '@/lib/auth/use-session';
 import { useExportOrders } from '../api/export-orders';
 import { useOrders, type OrderRow } from '../api/get-orders';
+import { useFormatters } from './format';
 
 export const EXPORT_PERMISSION = { module: 'order', action: 'export' } as const;
-
-function useFormatters() {
-  const { i18n } = useTranslation();
-  const locale = i18n.language === 'en' ? 'en-GB' : 'tr-TR';
-  const amount = new Intl.NumberFormat(locale, { minimumFractionDigits: 2, maximumFractionDigits: 2 });
-  const percent = new Intl.NumberFormat(locale, { maximumFractionDigits: 0 });
-  return {
-    amount: (value: number | null, currency?: string) => (value === null ? '—' : `${amount.format(value)}${currency ? ` ${currency}` : ''}`),
-    percent: (value: number) => `%${percent.format(value)}`,
-    date: (value: string) => {
-      const [y, m, d] = value.split('-');
-      return y && m && d ? (locale === 'tr-TR' ? `${d}.${m}.${y}` : `${d}/${m}/${y}`) : value;
-    },
-  };
-}
 
 export function OrdersListPage() {
   const { t } = useTranslation();
@@ -114,7 +101,11 @@ export function OrdersListPage() {
             <Table.Tbody>
               {rows.map((o) => (
                 <Table.Tr key={o.OrderHeaderID}>
-                  <Table.Td ff="monospace">{o.OrderNumber}</Table.Td>
+                  <Table.Td ff="monospace">
+                    <Anchor component={Link} to={paths.orders.edit.getHref(o.OrderHeaderID)} size="xs" ff="monospace">
+                      {o.OrderNumber}
+                    </Anchor>
+                  </Table.Td>
                   <Table.Td>{format.date(o.OrderDate)}</Table.Td>
                   <Table.Td>{o.CurrAccCode}</Table.Td>
                   <Table.Td>{o.CurrAccDescription}</Table.Td>

@@ -1,0 +1,65 @@
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { USERS, checkPage, launch, newPage, signIn } from '../harness.mjs';
+
+let browser;
+before(async () => {
+  browser = await launch();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function pick(page, label, text) {
+  const box = page.getByRole('textbox', { name: label, exact: true });
+  await box.click();
+  await box.fill(text);
+  await page.getByRole('option').first().waitFor();
+  await box.press('Enter');
+}
+
+test('what was typed survives a failed save and a reload, until the draft is discarded', async () => {
+  const { page, context } = await newPage(browser);
+  await signIn(page, USERS.sales);
+  await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
+  await page.goto('/orders/new');
+  await pick(page, 'Müşteri', 'ank 2001');
+  await page.getByLabel('Termin tarihi').fill('2027-04-01');
+  await page.getByLabel('Açıklama').fill('Yarım kalan sipariş');
+  await pick(page, 'Model', 'pnt-001');
+  const cell = page.getByRole('textbox', { name: /^ANT .*beden 40,/ });
+  await cell.fill('7');
+  await page.keyboard.press('+');
+  await page.getByRole('textbox', { name: /^LCV .*beden 38,/ }).waitFor();
+  await page.waitForFunction(() => document.activeElement?.getAttribute('aria-label')?.startsWith('LCV'));
+  await page.keyboard.type('2');
+
+  // The service cannot be reached when the order is sent.
+  await page.route('**/api/order/create', (route) => route.abort('connectionrefused'));
+  await page.getByRole('button', { name: 'Kaydet' }).click();
+  await page.getByRole('alert').filter({ hasText: 'Sipariş kaydedilemedi.' }).waitFor();
+  await page.getByText('Sunucuya ulaşılamıyor', { exact: false }).first().waitFor();
+  await checkPage(page, 'new-order-failed');
+
+  await page.reload();
+  await page.getByText('Kaydedilmemiş taslağınız geri yüklendi.', { exact: false }).waitFor();
+  assert.equal(await page.getByRole('textbox', { name: 'Müşteri', exact: true }).inputValue(), 'ANK 2001 — ÇANKAYA ERKEK GİYİM');
+  assert.equal(await page.getByLabel('Termin tarihi').inputValue(), '2027-04-01');
+  assert.equal(await page.getByLabel('Açıklama').inputValue(), 'Yarım kalan sipariş');
+  assert.equal(await cell.inputValue(), '7');
+  assert.equal(await page.getByRole('textbox', { name: /^LCV .*beden 38,/ }).inputValue(), '2');
+  await page.getByTestId('total-quantity').getByText('9').waitFor();
+  await checkPage(page, 'new-order-restored');
+
+  // Another user of the same browser does not see it.
+  const keys = await page.evaluate(() => Object.keys(localStorage).filter((k) => k.startsWith('korvel-order-draft:')));
+  assert.equal(keys.length, 1);
+  assert.ok(!(await page.evaluate(() => JSON.stringify(localStorage))).includes('eyJ'), 'no token in storage');
+
+  await page.getByRole('button', { name: 'Taslağı at' }).click();
+  await page.getByText('Henüz satır yok: bir model seçin.').waitFor();
+  await page.reload();
+  await page.getByText('Henüz satır yok: bir model seçin.').waitFor();
+  assert.equal(await page.getByLabel('Açıklama').inputValue(), '');
+  await context.close();
+});
