@@ -83,3 +83,26 @@ export async function apiCall(token, method, route, body) {
   assert.ok(res.ok, `${method} ${route}: ${res.status} ${text}`);
   return text ? JSON.parse(text) : null;
 }
+
+// Picks an option of a searchable select from the keyboard: types the text,
+// waits until the first option offered is one the text names (the list
+// shown before the search has answered may still be the previous one), and
+// takes it with Enter. Texts are compared in Turkish lower case, as a user
+// reads them.
+export async function pickOption(page, label, text) {
+  const box = page.getByRole('textbox', { name: label, exact: true });
+  await box.click();
+  await box.fill(text);
+  // The options of this select only: another select's list may still be
+  // in the page, hidden.
+  await page.waitForFunction(
+    ({ input, wanted }) => {
+      const list = input.getAttribute('aria-controls');
+      const first = list && document.getElementById(list)?.querySelector('[role="option"]');
+      return first?.textContent?.toLocaleLowerCase('tr').includes(wanted.toLocaleLowerCase('tr'));
+    },
+    { input: await box.elementHandle(), wanted: text },
+    { timeout: WAIT },
+  );
+  await box.press('Enter');
+}

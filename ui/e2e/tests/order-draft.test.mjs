@@ -1,6 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { USERS, checkPage, launch, newPage, signIn } from '../harness.mjs';
+import { USERS, checkPage, launch, newPage, signIn, pickOption } from '../harness.mjs';
 
 let browser;
 before(async () => {
@@ -10,23 +10,15 @@ after(async () => {
   await browser?.close();
 });
 
-async function pick(page, label, text) {
-  const box = page.getByRole('textbox', { name: label, exact: true });
-  await box.click();
-  await box.fill(text);
-  await page.getByRole('option').first().waitFor();
-  await box.press('Enter');
-}
-
 test('what was typed survives a failed save and a reload, until the draft is discarded', async () => {
   const { page, context } = await newPage(browser);
   await signIn(page, USERS.sales);
   await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
   await page.goto('/orders/new');
-  await pick(page, 'Müşteri', 'ank 2001');
+  await pickOption(page, 'Müşteri', 'ank 2001');
   await page.getByLabel('Termin tarihi').fill('2027-04-01');
   await page.getByLabel('Açıklama').fill('Yarım kalan sipariş');
-  await pick(page, 'Model', 'pnt-001');
+  await pickOption(page, 'Model', 'pnt-001');
   const cell = page.getByRole('textbox', { name: /^ANT .*beden 40,/ });
   await cell.fill('7');
   await page.keyboard.press('+');

@@ -1,6 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { USERS, apiCall, apiLogin, checkPage, launch, newPage, signIn } from '../harness.mjs';
+import { USERS, apiCall, apiLogin, checkPage, launch, newPage, signIn, pickOption } from '../harness.mjs';
 
 let browser;
 before(async () => {
@@ -13,14 +13,6 @@ after(async () => {
 const MODEL = 'VR25Y-GML-001';
 
 // Picks an option of a searchable select from the keyboard: type, Enter.
-async function pick(page, label, text) {
-  const box = page.getByRole('textbox', { name: label, exact: true });
-  await box.click();
-  await box.fill(text);
-  await page.getByRole('option').first().waitFor();
-  await box.press('Enter');
-}
-
 test('a new order of two colours is typed on the grid from the keyboard, saved, and stored as typed', async () => {
   const { page, context, problems } = await newPage(browser);
   await signIn(page, USERS.sales);
@@ -28,7 +20,7 @@ test('a new order of two colours is typed on the grid from the keyboard, saved, 
   await page.getByRole('heading', { name: 'Yeni sipariş' }).waitFor();
 
   // The customer is found by name; its currency (USD) and the day rate follow.
-  await pick(page, 'Müşteri', 'boğaziçi');
+  await pickOption(page, 'Müşteri', 'boğaziçi');
   assert.equal(await page.getByRole('textbox', { name: 'Müşteri', exact: true }).inputValue(), 'IST 1003 — BOĞAZİÇİ KONFEKSİYON');
   await page.getByLabel('Termin tarihi').fill('2027-03-01');
   await page.getByLabel('Açıklama').fill('Klavyeden girilen sipariş');
@@ -37,7 +29,7 @@ test('a new order of two colours is typed on the grid from the keyboard, saved, 
   assert.equal(await page.getByRole('textbox', { name: 'Döviz', exact: true }).inputValue(), 'USD');
 
   // The model from the keyboard; the first colour's first size takes the focus.
-  await pick(page, 'Model', 'GML-001');
+  await pickOption(page, 'Model', 'GML-001');
   const first = page.getByRole('textbox', { name: /^AMAV .*beden XS, stok/ });
   await first.waitFor();
   await page.waitForFunction(() => document.activeElement?.classList.contains('grid-cell'));
@@ -117,7 +109,7 @@ test('the page checks the dates and the quantities before anything is sent', asy
   await page.getByRole('heading', { name: 'Yeni sipariş' }).waitFor();
   const sent = [];
   page.on('request', (r) => r.method() === 'POST' && r.url().includes('/api/order/') && sent.push(r.url()));
-  await pick(page, 'Müşteri', 'IST 1003');
+  await pickOption(page, 'Müşteri', 'IST 1003');
   await page.getByLabel('Sipariş tarihi').fill('2027-02-10');
   await page.getByLabel('Termin tarihi').fill('2027-02-01');
   await page.getByRole('button', { name: 'Kaydet' }).click();
