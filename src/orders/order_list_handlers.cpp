@@ -175,7 +175,9 @@ void OrderBulkCloseRoute(const AppDeps& deps, http::Request& req, http::Response
 
 void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Cache-Control", "no-store");
-  std::string search = req.query("search");
+  // The search is the order list's: trimmed, and matched as the list
+  // matches it.
+  std::string search = OrderSearchText(req.query("search"));
   std::string curr_acc_code = req.query("CurrAccCode");
   std::string order_date = req.query("OrderDate");
 
