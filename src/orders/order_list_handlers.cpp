@@ -94,7 +94,8 @@ std::optional<OrderListPage> requested_page(const http::Request& req) {
   OrderListPage page{*limit, std::nullopt};
   if (has_cursor) {
     page.after = DecodeOrderListCursor(req.query("cursor"));
-    if (!page.after) throw http::ErrorReply(400, "Geçersiz cursor");
+    if (!page.after)
+      throw http::ErrorReply(400, "Geçersiz cursor: önceki sayfanın X-Next-Cursor değeri olduğu gibi gönderilmelidir");
   }
   return page;
 }

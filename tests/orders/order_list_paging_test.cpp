@@ -191,7 +191,7 @@ TEST(OrderListPaging, LimitAndCursorAreChecked) {
   KORVEL_REQUIRE_APP_DB();
   testing::load_order_list_fixture();
   const std::string limit_text = "limit 1 ile 1000 arasında bir tam sayı olmalıdır\n";
-  const std::string cursor_text = "Geçersiz cursor\n";
+  const std::string cursor_text = "Geçersiz cursor: önceki sayfanın X-Next-Cursor değeri olduğu gibi gönderilmelidir\n";
   auto cursor = [](const std::string& key) { return auth::base64url_encode(key); };
   const std::string id = "7E570000-0000-4000-8000-000000000002";
   struct Case {
