@@ -107,6 +107,10 @@ INNER JOIN (
               h2.CreatedDate IS NOT NULL
               OR h2.OrderHeaderID > $4::uuid))
       )
+      -- Implied by the test above, but as a plain range the creation-date
+      -- index can start the page at the cursor instead of reading past the
+      -- pages before it.
+      AND ($3::timestamp IS NULL OR h2.CreatedDate <= $3::timestamp)
 --]after
 --[page
       AND EXISTS (SELECT 1 FROM dbo.trOrderLine x WHERE x.OrderHeaderID = h2.OrderHeaderID)
