@@ -5,8 +5,19 @@
 -- The lines between the "--[search" and "--]search" marks are sent only with a search text;
 -- those between "--[close_ready" and "--]close_ready" only for the close-ready list
 -- (orders whose packed share has reached 100 percent).
--- params: $1=@p1
+-- A page of the list (GET /api/orders/list with limit) keeps the "--[page"
+-- lines (@p1 rows at most; named first, so that it keeps its number
+-- whatever else is left out) and, when it continues after a cursor, the
+-- "--[after" lines (@p3 the last row's SortCreated, NULL for a row without
+-- a creation date; @p4 its OrderHeaderID). The order is total in both
+-- forms: CreatedDate newest first, NULL last as SQL Server
+-- sorts it, then OrderHeaderID ascending; the cursor's test follows
+-- the same order.
+-- params: $1=@p1 $2=@p2 $3=@p3 $4=@p4
 SELECT
+--[page
+    TOP (@p1)
+--]page
     CAST(h.OrderHeaderID AS NVARCHAR(50)) AS OrderHeaderID,
     ISNULL(h.OrderNumber, '') AS OrderNumber,
     CONVERT(varchar, h.OrderDate, 23) AS OrderDate,
@@ -37,7 +48,8 @@ SELECT
     END AS PackedRatePct,
     ISNULL(h.IsCreditableConfirmed,0) AS IsCreditableConfirmed,
     ISNULL(h.Description,'') AS Description,
-    usd.Rate AS ExchangeRateUSD
+    usd.Rate AS ExchangeRateUSD,
+    CONVERT(varchar(27), h.CreatedDate, 126) AS SortCreated
 FROM dbo.trOrderHeader h
 INNER JOIN (
     SELECT
@@ -100,11 +112,20 @@ WHERE ISNULL(h.IsCancelOrder,0) = 0
       LEFT JOIN dbo.cdCurrAccDesc ca2 ON ca2.CurrAccCode = h2.CurrAccCode AND ca2.LangCode = 'TR'
       WHERE h2.OrderHeaderID = h.OrderHeaderID
         AND (
-            LOWER(REPLACE(REPLACE(h2.OrderNumber,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
-            OR LOWER(REPLACE(REPLACE(h2.CurrAccCode,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
-            OR LOWER(REPLACE(REPLACE(ca2.CurrAccDescription,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
-            OR LOWER(REPLACE(REPLACE(h2.Description,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
+            LOWER(REPLACE(REPLACE(h2.OrderNumber,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p2)
+            OR LOWER(REPLACE(REPLACE(h2.CurrAccCode,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p2)
+            OR LOWER(REPLACE(REPLACE(ca2.CurrAccDescription,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p2)
+            OR LOWER(REPLACE(REPLACE(h2.Description,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p2)
         )
   )
 --]search
-ORDER BY h.CreatedDate DESC
+--[after
+  AND (
+      (@p3 IS NOT NULL AND (
+          h.CreatedDate < @p3
+          OR (h.CreatedDate = @p3 AND h.OrderHeaderID > @p4)
+          OR h.CreatedDate IS NULL))
+      OR (@p3 IS NULL AND h.CreatedDate IS NULL AND h.OrderHeaderID > @p4)
+  )
+--]after
+ORDER BY h.CreatedDate DESC, h.OrderHeaderID

@@ -5,14 +5,31 @@
 -- The lines between the "--[search" and "--]search" marks are sent only with a search text;
 -- those between "--[close_ready" and "--]close_ready" only for the close-ready list
 -- (orders whose packed share has reached 100 percent).
--- params: $1=@p1
+-- A page of the list (GET /api/orders/list with limit) keeps the "--[page"
+-- lines (@p1 rows at most; named first, so that it keeps its number
+-- whatever else is left out) and, when it continues after a cursor, the
+-- "--[after" lines (@p3 the last row's SortCreated, NULL for a row without
+-- a creation date; @p4 its OrderHeaderID). The order is total in both
+-- forms: CreatedDate newest first, NULL first as PostgreSQL
+-- sorts it, then OrderHeaderID ascending; the cursor's test follows
+-- the same order.
+-- params: $1=@p1 $2=@p2 $3=@p3 $4=@p4
 -- The header filters, the market test and the search sit inside the
 -- per-order totals, so only the lines of the orders listed are summed rather
 -- than those of every order ever taken; the inner join to the totals then
 -- keeps just those orders. The search folds case and accents itself (lower and unaccent, after
 -- the dotted and dotless i are replaced) where the ERP relies on its
 -- Latin1_General_CI_AI collation; ESCAPE '' keeps a backslash an ordinary
--- character, as in T-SQL.
+-- character, as in T-SQL. The headers are chosen first (h2) and only their
+-- lines summed; a page takes its rows there, among the headers that have a
+-- line (as the inner join to the totals requires), so that a first page
+-- reads some fifty orders' lines, not every open order's. An order without
+-- a creation date keeps its place first, where PostgreSQL's descending order
+-- has always put it (SQL Server puts it last): the answer without paging is
+-- unchanged, and the creation-date index can still serve the page's order.
+--[page
+WITH page_rows (n) AS (SELECT $1::bigint)
+--]page
 SELECT
     upper(h.OrderHeaderID::text) AS OrderHeaderID,
     COALESCE(h.OrderNumber, '') AS OrderNumber,
@@ -44,7 +61,8 @@ SELECT
     END AS PackedRatePct,
     COALESCE(h.IsCreditableConfirmed, false) AS IsCreditableConfirmed,
     COALESCE(h.Description, '') AS Description,
-    usd.Rate AS ExchangeRateUSD
+    usd.Rate AS ExchangeRateUSD,
+    to_char(h.CreatedDate, 'YYYY-MM-DD"T"HH24:MI:SS.US') AS SortCreated
 FROM dbo.trOrderHeader h
 INNER JOIN (
     SELECT
@@ -53,11 +71,9 @@ INNER JOIN (
         SUM(CASE WHEN c.CurrencyCode = 'TRY' THEN COALESCE(c.NetAmount, 0) ELSE 0 END) AS TotalTRY,
         SUM(CASE WHEN COALESCE(l.IsClosed, false) THEN COALESCE(c.NetAmount, 0) ELSE 0 END) AS PackedAmount,
         SUM(CASE WHEN COALESCE(l.IsClosed, false) AND c.CurrencyCode = 'TRY' THEN COALESCE(c.NetAmount, 0) ELSE 0 END) AS PackedTRY
-    FROM dbo.trOrderLine l
-    INNER JOIN dbo.trOrderHeader h2 ON h2.OrderHeaderID = l.OrderHeaderID
-    LEFT JOIN dbo.trOrderLineCurrency c
-        ON c.OrderLineID = l.OrderLineID
-       AND c.CurrencyCode = COALESCE(h2.DocCurrencyCode, 'TRY')
+    FROM (
+    SELECT h2.OrderHeaderID, h2.DocCurrencyCode
+    FROM dbo.trOrderHeader h2
     WHERE COALESCE(h2.IsCancelOrder, false) = false
       AND h2.OrderTypeCode = 1
       AND h2.ProcessCode = 'WS'
@@ -70,18 +86,42 @@ INNER JOIN (
       )
 --[search
       AND (
-          lower(unaccent(replace(replace(h2.OrderNumber, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
-          OR lower(unaccent(replace(replace(h2.CurrAccCode, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
-          OR lower(unaccent(replace(replace(h2.Description, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          lower(unaccent(replace(replace(h2.OrderNumber, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($2, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          OR lower(unaccent(replace(replace(h2.CurrAccCode, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($2, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+          OR lower(unaccent(replace(replace(h2.Description, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($2, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
           OR EXISTS (
               SELECT 1
               FROM dbo.cdCurrAccDesc ca2
               WHERE ca2.CurrAccCode = h2.CurrAccCode
                 AND ca2.LangCode = 'TR'
-                AND lower(unaccent(replace(replace(ca2.CurrAccDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+                AND lower(unaccent(replace(replace(ca2.CurrAccDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($2, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
           )
       )
 --]search
+--[after
+      AND (
+          ($3::timestamp IS NOT NULL AND (
+              h2.CreatedDate < $3::timestamp
+              OR (h2.CreatedDate = $3::timestamp AND h2.OrderHeaderID > $4::uuid)))
+          OR ($3::timestamp IS NULL AND (
+              h2.CreatedDate IS NOT NULL
+              OR h2.OrderHeaderID > $4::uuid))
+      )
+      -- Implied by the test above, but as a plain range the creation-date
+      -- index can start the page at the cursor instead of reading past the
+      -- pages before it.
+      AND ($3::timestamp IS NULL OR h2.CreatedDate <= $3::timestamp)
+--]after
+--[page
+      AND EXISTS (SELECT 1 FROM dbo.trOrderLine x WHERE x.OrderHeaderID = h2.OrderHeaderID)
+    ORDER BY h2.CreatedDate DESC, h2.OrderHeaderID
+    LIMIT (SELECT n FROM page_rows)
+--]page
+    ) h2
+    INNER JOIN dbo.trOrderLine l ON l.OrderHeaderID = h2.OrderHeaderID
+    LEFT JOIN dbo.trOrderLineCurrency c
+        ON c.OrderLineID = l.OrderLineID
+       AND c.CurrencyCode = COALESCE(h2.DocCurrencyCode, 'TRY')
     GROUP BY l.OrderHeaderID
 ) l ON l.OrderHeaderID = h.OrderHeaderID
 LEFT JOIN dbo.cdCurrAccDesc ca ON ca.CurrAccCode = h.CurrAccCode AND ca.LangCode = 'TR'
@@ -120,4 +160,4 @@ WHERE COALESCE(h.IsCancelOrder, false) = false
   AND COALESCE(l.TotalAmount, 0) > 0
   AND (COALESCE(l.PackedAmount, 0) * 100.0) / NULLIF(l.TotalAmount, 0) >= 100
 --]close_ready
-ORDER BY h.CreatedDate DESC
+ORDER BY h.CreatedDate DESC, h.OrderHeaderID

@@ -3,7 +3,9 @@
 -- The PIYASA_FILTER placeholder below stands for the market condition spliced in as text: 1=1, 1=0 or UPPER(f.CustomerAtt01) IN ('IST','ANK').
 -- The lines between "--[name" and "--]name" marks are sent only when the
 -- request carries that value (search, account, date); the parameters are
--- then numbered from @p1 in the order they remain.
+-- then numbered from @p1 in the order they remain. The search matches as
+-- the order list's does (case, accents and the Turkish i folded alike), in
+-- the list's four texts and the representative's and market's names.
 -- params: $1=@p1 $2=@p2 $3=@p3
 SELECT
     CAST(h.OrderHeaderID AS NVARCHAR(50)) AS OrderHeaderID,
@@ -75,12 +77,12 @@ WHERE ISNULL(h.IsCancelOrder,0)=0
   AND {{PIYASA_FILTER}}
 --[search
   AND (
-      LOWER(h.OrderNumber) LIKE LOWER(@p1)
-      OR LOWER(h.CurrAccCode) LIKE LOWER(@p1)
-      OR LOWER(ca.CurrAccDescription) LIKE LOWER(@p1)
-      OR LOWER(h.Description) LIKE LOWER(@p1)
-      OR LOWER(mt.AttributeDescription) LIKE LOWER(@p1)
-      OR LOWER(py.AttributeDescription) LIKE LOWER(@p1)
+      LOWER(REPLACE(REPLACE(h.OrderNumber,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
+      OR LOWER(REPLACE(REPLACE(h.CurrAccCode,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
+      OR LOWER(REPLACE(REPLACE(ca.CurrAccDescription,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
+      OR LOWER(REPLACE(REPLACE(h.Description,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
+      OR LOWER(REPLACE(REPLACE(mt.AttributeDescription,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
+      OR LOWER(REPLACE(REPLACE(py.AttributeDescription,'İ','I'),'ı','i')) COLLATE Latin1_General_CI_AI LIKE LOWER(@p1)
   )
 --]search
 --[account

@@ -3,12 +3,17 @@
 -- The PIYASA_FILTER placeholder below stands for the market condition spliced in as text: 1=1, 1=0 or UPPER(f.CustomerAtt01) IN ('IST','ANK').
 -- The lines between "--[name" and "--]name" marks are sent only when the
 -- request carries that value (search, account, date); the parameters are
--- then numbered from @p1 in the order they remain.
+-- then numbered from @p1 in the order they remain. The search matches as
+-- the order list's does (case, accents and the Turkish i folded alike), in
+-- the list's four texts and the representative's and market's names.
 -- params: $1=@p1 $2=@p2 $3=@p3
 -- The header filters are repeated inside the per-order totals, so only the
 -- lines of open orders are summed. The account code compares ignoring case,
--- as under the ERP's case-insensitive collation; ESCAPE '' keeps a backslash
--- an ordinary character in the search, as in T-SQL.
+-- as under the ERP's case-insensitive collation. The search folds case and
+-- accents itself (lower and unaccent, after the dotted and dotless i are
+-- replaced), as the order list's twin does, where the ERP relies on its
+-- Latin1_General_CI_AI collation; ESCAPE '' keeps a backslash an ordinary
+-- character in the search, as in T-SQL.
 SELECT
     upper(h.OrderHeaderID::text) AS OrderHeaderID,
     COALESCE(h.OrderNumber, '') AS OrderNumber,
@@ -85,12 +90,12 @@ WHERE COALESCE(h.IsCancelOrder, false) = false
   AND {{PIYASA_FILTER}}
 --[search
   AND (
-      lower(h.OrderNumber) LIKE lower($1) ESCAPE ''
-      OR lower(h.CurrAccCode) LIKE lower($1) ESCAPE ''
-      OR lower(ca.CurrAccDescription) LIKE lower($1) ESCAPE ''
-      OR lower(h.Description) LIKE lower($1) ESCAPE ''
-      OR lower(mt.AttributeDescription) LIKE lower($1) ESCAPE ''
-      OR lower(py.AttributeDescription) LIKE lower($1) ESCAPE ''
+      lower(unaccent(replace(replace(h.OrderNumber, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+      OR lower(unaccent(replace(replace(h.CurrAccCode, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+      OR lower(unaccent(replace(replace(ca.CurrAccDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+      OR lower(unaccent(replace(replace(h.Description, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+      OR lower(unaccent(replace(replace(mt.AttributeDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
+      OR lower(unaccent(replace(replace(py.AttributeDescription, 'İ', 'I'), 'ı', 'i'))) LIKE lower(unaccent(replace(replace($1, 'İ', 'I'), 'ı', 'i'))) ESCAPE ''
   )
 --]search
 --[account

@@ -56,6 +56,13 @@ std::vector<db::ErpReader> ErpReaders() {
   };
 }
 
+std::map<std::string, db::Params, std::less<>> ErpBoundParams() {
+  using db::Param;
+  return {
+      {std::string(sql::erp::order_list), {Param::i64(51), Param::str(""), Param::str(""), Param::str("")}},
+  };
+}
+
 int run_erp_check(bool json) {
   base::load_env_files(std::filesystem::current_path());
   Settings settings = Settings::from_env();
@@ -66,7 +73,7 @@ int run_erp_check(bool json) {
   std::vector<db::ErpCheckResult> results;
   try {
     auto erp = db::open_erp_describer(settings.mssql_conn, settings);
-    results = db::check_erp_statements(*erp, ErpReaders(), {});
+    results = db::check_erp_statements(*erp, ErpReaders(), ErpBoundParams());
   } catch (const std::exception& e) {
     std::cerr << "ERP check: cannot reach the ERP: " << e.what() << "\n";
     return 2;

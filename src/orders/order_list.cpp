@@ -1,33 +1,108 @@
 #include "orders/order_list.h"
 
+#include "auth/token.h"
 #include "authz/piyasa_cache.h"
 #include "authz/piyasa_filter.h"
 #include "base/json_writer.h"
+#include "base/utf8.h"
 #include "db/pg.h"
 #include "db/row_scan.h"
 #include "orders/order_step.h"
 
 #include <fmt/format.h>
+
+#include <cctype>
+#include <chrono>
 #include "sql/statements.h"
 
 namespace korvel::orders {
 namespace {
 
 db::ResultSet run_list(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
-                       std::string_view search, bool close_ready) {
+                       std::string_view search, bool close_ready, const std::optional<OrderListPage>& page) {
   db::ErpStatement stmt =
       db::erp_statement(sql::erp::order_list).splice("PIYASA_FILTER", resolvePiyasaWhere(caller, pg, markets));
   if (!close_ready) stmt = stmt.without_clause("close_ready");
+  // The parameters in the order the statement names them: page size,
+  // search, cursor.
   db::Params params;
+  if (page) params.push_back(db::Param::i64(page->limit + 1));
+  else stmt = stmt.without_clause("page");
   if (search.empty()) {
     stmt = stmt.without_clause("search");
   } else {
-    params.push_back(db::Param::str(fmt::format("%{}%", search)));
+    params.push_back(db::Param::str(OrderSearchPattern(search)));
+  }
+  if (page && page->after) {
+    const auto& key = *page->after;
+    params.push_back(key.created.empty() ? db::Param::null() : db::Param::str(key.created));
+    params.push_back(db::Param::str(key.header_id));
+  } else {
+    stmt = stmt.without_clause("after");
   }
   return erp.query(stmt, params);
 }
 
+bool digits(std::string_view s, size_t from, size_t count) {
+  if (from + count > s.size()) return false;
+  for (size_t i = from; i < from + count; ++i)
+    if (s[i] < '0' || s[i] > '9') return false;
+  return true;
+}
+
+int number(std::string_view s, size_t from, size_t count) {
+  int n = 0;
+  for (size_t i = from; i < from + count; ++i) n = n * 10 + (s[i] - '0');
+  return n;
+}
+
+// "YYYY-MM-DDTHH:MM:SS" with up to seven fraction digits, a real day and
+// time: what SQL Server's style 126 and the stand-in's SortCreated give.
+bool valid_created(std::string_view s) {
+  if (s.size() < 19 || !digits(s, 0, 4) || s[4] != '-' || !digits(s, 5, 2) || s[7] != '-' || !digits(s, 8, 2) ||
+      s[10] != 'T' || !digits(s, 11, 2) || s[13] != ':' || !digits(s, 14, 2) || s[16] != ':' || !digits(s, 17, 2))
+    return false;
+  if (s.size() > 19 && (s[19] != '.' || s.size() < 21 || s.size() > 27 || !digits(s, 20, s.size() - 20))) return false;
+  std::chrono::year_month_day day{std::chrono::year{number(s, 0, 4)},
+                                  std::chrono::month{static_cast<unsigned>(number(s, 5, 2))},
+                                  std::chrono::day{static_cast<unsigned>(number(s, 8, 2))}};
+  return day.ok() && number(s, 11, 2) < 24 && number(s, 14, 2) < 60 && number(s, 17, 2) < 60;
+}
+
+bool valid_identifier(std::string_view s) {
+  if (s.size() != 36) return false;
+  for (size_t i = 0; i < s.size(); ++i) {
+    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::string OrderSearchText(std::string_view raw) { return std::string(text::trim_space(raw)); }
+
+std::string OrderSearchPattern(std::string_view search) { return fmt::format("%{}%", search); }
+
+std::string EncodeOrderListCursor(const OrderListKey& key) {
+  return auth::base64url_encode(key.created + "|" + key.header_id);
+}
+
+std::optional<OrderListKey> DecodeOrderListCursor(std::string_view cursor) {
+  auto text = auth::base64url_decode(cursor);
+  if (!text) return std::nullopt;
+  size_t bar = text->find('|');
+  if (bar == std::string::npos) return std::nullopt;
+  OrderListKey key{text->substr(0, bar), text->substr(bar + 1)};
+  if (!key.created.empty() && !valid_created(key.created)) return std::nullopt;
+  if (!valid_identifier(key.header_id)) return std::nullopt;
+  return key;
+}
+
+OrderListKey OrderListRowKey(const db::ResultSet& rs, const db::Row& row) {
+  return {db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "SortCreated")),
+          db::TextOrEmpty(rs, row, db::column_at(kOrderListColumns, "OrderHeaderID"))};
+}
 
 std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, authz::PiyasaCache& markets,
                                std::string_view column) {
@@ -37,13 +112,13 @@ std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, authz
 }
 
 db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
-                           std::string_view search) {
-  return run_list(caller, erp, pg, markets, search, false);
+                           std::string_view search, const std::optional<OrderListPage>& page) {
+  return run_list(caller, erp, pg, markets, search, false, page);
 }
 
 db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
                                      authz::PiyasaCache& markets, std::string_view search) {
-  return run_list(caller, erp, pg, markets, search, true);
+  return run_list(caller, erp, pg, markets, search, true, std::nullopt);
 }
 
 OrderList ReadOrderListRow(const db::ResultSet& rs, const db::Row& row) {

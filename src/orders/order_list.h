@@ -31,7 +31,7 @@ inline constexpr db::ErpColumn kOrderListColumns[] = {
     {"TotalAmountUSD", ColumnClass::Decimal},    {"PackedAmount", ColumnClass::Decimal},
     {"PackedUSD", ColumnClass::Decimal},         {"PackedRatePct", ColumnClass::Decimal},
     {"IsCreditableConfirmed", ColumnClass::Bit}, {"Description", ColumnClass::Text},
-    {"ExchangeRateUSD", ColumnClass::Decimal},
+    {"ExchangeRateUSD", ColumnClass::Decimal},   {"SortCreated", ColumnClass::Text},
 };
 
 // One row of the list; each JSON key equals the field name. The three US
@@ -67,11 +67,47 @@ struct OrderList {
 std::string resolvePiyasaWhere(const auth::Claims& caller, db::PgPool& pg, authz::PiyasaCache& markets,
                                std::string_view column = "UPPER(f2.CustomerAtt01)");
 
-// The list statements, run; the search text is used when not empty (with
-// "%" around it, so "%" and "_" inside it act as wildcards). Throw on a
-// failed market look-up or statement.
+// The search text of the order list and its export as a request sends it:
+// blanks around it are dropped; empty means no search.
+std::string OrderSearchText(std::string_view raw);
+// The LIKE pattern of a search text: "%" around it, so "%" and "_" inside
+// it act as wildcards.
+std::string OrderSearchPattern(std::string_view search);
+
+// Where a page of the order list starts: just after the row of this sort
+// key, in the list's own order (creation time newest first, then the
+// header identifier). created is the row's SortCreated text; empty for an
+// order without a creation date.
+struct OrderListKey {
+  std::string created;
+  std::string header_id;
+};
+
+// The page sizes a request may ask for.
+inline constexpr int64_t kOrderListMaxLimit = 1000;
+
+struct OrderListPage {
+  int64_t limit = 0;                   // 1..kOrderListMaxLimit
+  std::optional<OrderListKey> after;   // none: the first page
+};
+
+// A cursor is the base64url text of a row's sort key; clients pass it back
+// unchanged. Decoding gives nullopt for anything that no row could have
+// given (bad base64url, a malformed date or identifier), so that a forged
+// or cut cursor is refused before it reaches the ERP.
+std::string EncodeOrderListCursor(const OrderListKey& key);
+std::optional<OrderListKey> DecodeOrderListCursor(std::string_view cursor);
+
+// The sort key of one row of the order-list statement.
+OrderListKey OrderListRowKey(const db::ResultSet& rs, const db::Row& row);
+
+// The list statements, run; the search text (already trimmed) is used when
+// not empty, as OrderSearchPattern makes it. With a page, the order list
+// answers at most page.limit + 1 rows from page.after on: the extra row only
+// tells that another page follows. Throw on a failed market look-up or
+// statement.
 db::ResultSet GetOrderList(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg, authz::PiyasaCache& markets,
-                           std::string_view search);
+                           std::string_view search, const std::optional<OrderListPage>& page = std::nullopt);
 db::ResultSet GetOrderListCloseReady(const auth::Claims& caller, db::ErpDb& erp, db::PgPool& pg,
                                      authz::PiyasaCache& markets, std::string_view search);
 

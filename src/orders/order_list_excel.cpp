@@ -47,7 +47,7 @@ db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, s
   db::ErpStatement stmt = db::erp_statement(sql::erp::order_list_excel).splice("PIYASA_FILTER", piyasa_where);
   db::Params params;
   if (search.empty()) stmt = stmt.without_clause("search");
-  else params.push_back(db::Param::str(fmt::format("%{}%", search)));
+  else params.push_back(db::Param::str(OrderSearchPattern(search)));
   if (curr_acc_code.empty()) stmt = stmt.without_clause("account");
   else params.push_back(db::Param::str(curr_acc_code));
   if (order_date.empty()) stmt = stmt.without_clause("date");

@@ -45,9 +45,10 @@ struct OrderListExcelRow {
 };
 
 // The export statement with the optional filters that are not empty: a
-// search text (matched anywhere in six texts, ignoring case), an exact
-// account code and an order date (YYYY-MM-DD), and the market condition
-// spliced in. Throws db::DbError.
+// search text (already trimmed, as OrderSearchText does; matched as the
+// order list matches it, in the list's texts and the representative's and
+// market's names), an exact account code and an order date (YYYY-MM-DD),
+// and the market condition spliced in. Throws db::DbError.
 db::ResultSet GetOrderListExcel(db::ErpDb& erp, std::string_view piyasa_where, std::string_view search,
                                 std::string_view curr_acc_code, std::string_view order_date);
 

@@ -7,6 +7,7 @@
 #include "base/utf8.h"
 #include "db/param.h"
 #include "http/failures.h"
+#include "http/params.h"
 #include "orders/order_bulk_close.h"
 #include "orders/order_list.h"
 #include "orders/order_list_excel.h"
@@ -80,16 +81,45 @@ std::string local_stamp() {
   return fmt::format("{:%Y%m%d_%H%M%S}", local);
 }
 
+// The page a request asks for: none without limit and cursor (the whole
+// list, as it has always been answered). A limit outside 1..1000, a cursor
+// without a limit and a cursor no page could have given are refused.
+std::optional<OrderListPage> requested_page(const http::Request& req) {
+  bool has_limit = req.has_query("limit"), has_cursor = req.has_query("cursor");
+  if (!has_limit && !has_cursor) return std::nullopt;
+  if (!has_limit) throw http::ErrorReply(400, "cursor parametresi limit ile birlikte gönderilmelidir");
+  auto limit = http::parse_int64(req.query("limit"));
+  if (!limit || *limit < 1 || *limit > kOrderListMaxLimit)
+    throw http::ErrorReply(400, fmt::format("limit 1 ile {} arasında bir tam sayı olmalıdır", kOrderListMaxLimit));
+  OrderListPage page{*limit, std::nullopt};
+  if (has_cursor) {
+    page.after = DecodeOrderListCursor(req.query("cursor"));
+    if (!page.after)
+      throw http::ErrorReply(400, "Geçersiz cursor: önceki sayfanın X-Next-Cursor değeri olduğu gibi gönderilmelidir");
+  }
+  return page;
+}
+
 }  // namespace
 
 void OrderListRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
   std::string raw = req.query("search");
-  std::string search(text::trim_space(raw));
+  std::string search = OrderSearchText(raw);
   logging::logf("📥 /api/orders/list search raw={} trimmed={} lenRaw={} lenTrim={}", quoted(raw), quoted(search),
                 raw.size(), search.size());
+  auto page = requested_page(req);
 
-  db::ResultSet rs = kListFailures([&] { return GetOrderList(CallerOf(req), *deps.erp, *deps.pg, *deps.piyasa_cache, search); });
+  db::ResultSet rs = kListFailures([&] { return GetOrderList(CallerOf(req), *deps.erp, *deps.pg, *deps.piyasa_cache, search, page); });
+  // A page's statement answers one row more than asked when another page
+  // follows; the cursor is the sort key of the page's last statement row,
+  // even when that row is left out as unreadable, so the next page neither
+  // repeats nor skips a row.
+  std::optional<std::string> next_cursor;
+  if (page && rs.rows.size() > static_cast<size_t>(page->limit)) {
+    rs.rows.erase(rs.rows.begin() + page->limit, rs.rows.end());
+    next_cursor = EncodeOrderListCursor(OrderListRowKey(rs, rs.rows.back()));
+  }
   auto read = read_rows(rs, [](const db::Row& row, const std::exception& e) {
     logging::logf("⚠️ SCAN HATASI | OrderHeaderID={} | err={}", row.text(0), e.what());
   });
@@ -99,12 +129,18 @@ void OrderListRoute(const AppDeps& deps, http::Request& req, http::Response& res
   auto claims = auth::GetClaimsFromContext(req.ctx);
   logging::logf("✅ Order list DONE | user={} | search={} | resultCount={}", claims ? claims->ID : 0, quoted(search),
                 read.rows.size());
+  if (page) {
+    // A front-end on another origin may read the header only when it is
+    // named here.
+    res.headers.set("Access-Control-Expose-Headers", "X-Next-Cursor");
+    if (next_cursor) res.headers.set("X-Next-Cursor", *next_cursor);
+  }
   http::write_json(res, 200, OrderListJson(read.rows));
 }
 
 void OrderCloseReadyListRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Content-Type", std::string(http::kJsonUtf8));
-  std::string search(text::trim_space(req.query("search")));
+  std::string search = OrderSearchText(req.query("search"));
 
   db::ResultSet rs =
       kCloseReadyFailures([&] { return GetOrderListCloseReady(CallerOf(req), *deps.erp, *deps.pg, *deps.piyasa_cache, search); });
@@ -140,7 +176,9 @@ void OrderBulkCloseRoute(const AppDeps& deps, http::Request& req, http::Response
 
 void OrderListExcelRoute(const AppDeps& deps, http::Request& req, http::Response& res) {
   res.headers.set("Cache-Control", "no-store");
-  std::string search = req.query("search");
+  // The search is the order list's: trimmed, and matched as the list
+  // matches it.
+  std::string search = OrderSearchText(req.query("search"));
   std::string curr_acc_code = req.query("CurrAccCode");
   std::string order_date = req.query("OrderDate");
 

@@ -32,7 +32,7 @@ DIALECT = "https://json-schema.org/draft/2020-12/schema"
 # Headers a client acts on; the rest (Date, Content-Length, CORS, ...) are
 # the transport's and not part of a route's description.
 CONTRACT_HEADERS = {"set-cookie", "content-disposition", "cache-control", "retry-after", "location",
-                    "x-content-type-options", "www-authenticate"}
+                    "x-content-type-options", "www-authenticate", "x-next-cursor"}
 
 
 def pointer_token(text):

@@ -97,6 +97,10 @@ const Probe kProbes[] = {
     {"GET", std::string("/api/order/check/") + kDemoOrder, "", 200},
     {"GET", "/api/orders/list", "", 200},
     {"GET", "/api/orders/list?search=g%C3%B6mlek", "", 200},
+    {"GET", "/api/orders/list?limit=2", "", 200},  // a first page: X-Next-Cursor follows
+    {"GET", "/api/orders/list?limit=1000", "", 200},  // the only page: no X-Next-Cursor
+    {"GET", "/api/orders/list?limit=0", "", 400},
+    {"GET", "/api/orders/list?limit=5&cursor=%21", "", 400},
     {"GET", "/api/orders/close-ready", "", 200},
     {"GET", "/api/orders/export", "", 200},
     // a line naming no variant (size XXXL is not made) is an answer, not an error

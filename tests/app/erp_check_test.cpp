@@ -32,7 +32,7 @@ TEST(ErpCheck, EveryStatementPassesOnTheStandIn) {
   KORVEL_REQUIRE_ERP_DB();
   db::PgErpDescriber erp(testing::env_or_empty("TEST_ERP_CONN"));
   auto start = std::chrono::steady_clock::now();
-  auto results = db::check_erp_statements(erp, ErpReaders(), {});
+  auto results = db::check_erp_statements(erp, ErpReaders(), ErpBoundParams());
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
 
   std::set<std::string> pairs;
@@ -221,8 +221,19 @@ TEST(ErpCheck, CasesFillEveryPlaceholderAsTheServiceDoes) {
 
   const auto& list = db::erp_statement(sql::erp::order_list);
   cases = db::erp_check_cases(list, db::listed_params(list));
-  EXPECT_NE(cases[0].stmt.mssql.find("LIKE LOWER(@p1)"), std::string::npos);  // the search clause kept
-  EXPECT_EQ(cases[1].stmt.mssql.find("LIKE LOWER(@p1)"), std::string::npos);  // and left out
+  // The page size comes first (@p1), then the search (@p2).
+  EXPECT_NE(cases[0].stmt.mssql.find("TOP (@p1)"), std::string::npos);        // the page clause kept
+  EXPECT_NE(cases[0].stmt.mssql.find("LIKE LOWER(@p2)"), std::string::npos);  // the search clause kept
+  EXPECT_EQ(cases[1].stmt.mssql.find("TOP ("), std::string::npos);            // and left out
+  EXPECT_EQ(cases[1].stmt.mssql.find("LIKE LOWER(@p"), std::string::npos);
+
+  // As the service binds them: SQL Server is told the page size is a number.
+  auto bound = ErpBoundParams();
+  ASSERT_TRUE(bound.count(std::string(sql::erp::order_list)));
+  cases = db::erp_check_cases(list, bound.at(std::string(sql::erp::order_list)));
+  auto call = db::describe_first_result_set_call(cases[0].stmt.mssql, cases[0].params);
+  EXPECT_NE(call.find("@p1 bigint"), std::string::npos) << call.substr(call.size() - 200);
+  EXPECT_TRUE(cases[1].params.empty());  // every clause left out: no parameter remains
 
   db::ErpStatement unknown{"x", "SELECT 1 WHERE {{NEW_THING}}", "SELECT 1 WHERE {{NEW_THING}}"};
   EXPECT_THROW(db::erp_check_cases(unknown, {}), db::DbError);

@@ -154,7 +154,9 @@ class DocsPage(BrowserTest):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support import expected_conditions as ec
 
-        block = self.wait.until(ec.presence_of_element_located((By.ID, f"operations-default-{operation_id}")))
+        # Its block's id is "operations-<tag>-<operationId>", under its area's tag.
+        css = f"[id^='operations-'][id$='-{operation_id}'].opblock"
+        block = self.wait.until(ec.presence_of_element_located((By.CSS_SELECTOR, css)))
         self.browser.execute_script("arguments[0].scrollIntoView({block: 'start'})", block)
         block.find_element(By.CSS_SELECTOR, ".opblock-summary-control").click()
         self.wait.until(lambda _: block.find_elements(By.CSS_SELECTOR, "button.execute"))
@@ -218,6 +220,23 @@ class DocsPage(BrowserTest):
         self.assertEqual(self.execute(pdf), "200")
         link = pdf.find_element(By.LINK_TEXT, "Download file")
         self.assertEqual(link.get_attribute("download"), f"ORDER_{DEMO_ORDER_NUMBER}.pdf")
+
+    def test_operations_are_grouped_by_area_and_placeholders_show(self):
+        from selenium.webdriver.common.by import By
+
+        with open(os.path.join(HERE, "..", "..", "api", "openapi.json"), encoding="utf-8") as f:
+            areas = [t["name"] for t in json.load(f)["tags"]]
+        self.browser.get(SERVER.origin + "/docs")
+        self.wait.until(lambda b: b.find_elements(By.CSS_SELECTOR, "h3.opblock-tag"))
+        shown = [h.get_attribute("data-tag") for h in self.browser.find_elements(By.CSS_SELECTOR, "h3.opblock-tag")]
+        self.assertEqual(shown, areas)
+        self.assertFalse(self.browser.find_elements(By.CSS_SELECTOR, "[id^='operations-default-']"),
+                         "no operation is left untagged")
+        # "<id>" of the message reaches the reader; as HTML it would vanish.
+        order = self.operation("get_api_order_get_id")
+        description = order.find_element(By.CSS_SELECTOR, ".opblock-description-wrapper").text
+        self.assertIn("Sipariş bulunamadı: <id>", description)
+        self.screenshot("docs-areas.png")
 
     def test_without_a_token_the_page_shows_the_refusal(self):
         self.browser.get(SERVER.origin + "/docs/")

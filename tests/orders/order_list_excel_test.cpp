@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <regex>
+#include <set>
 
 namespace korvel::orders {
 namespace {
@@ -223,6 +224,61 @@ TEST(OrderListExcel, ValueThatIsNoNumberIsAReadError) {
     FAIL() << "read";
   } catch (const db::DbError& e) {
     EXPECT_TRUE(std::string_view(e.what()).starts_with("sql: Scan error on column index 8")) << e.what();
+  }
+}
+
+// The export searches as the order list does: the same trimming and the
+// same folding of case, accents and the Turkish i, so that every search
+// here finds the same orders in both (demo data and fixture alike).
+TEST(OrderListExcel, SearchFindsWhatTheOrderListFinds) {
+  KORVEL_REQUIRE_ERP_DB();
+  KORVEL_REQUIRE_APP_DB();
+  testing::load_order_list_fixture();
+  auto encoded = [](const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += fmt::format("%{:02X}", c);
+    return out;
+  };
+  auto list_numbers = [](const std::string& role, int64_t id, const std::string& query) {
+    auto req = request_as(role, id, "GET", "/api/orders/list" + query);
+    http::Response res;
+    testing::handle(OrderListRoute, testing::deps(), req, res);
+    EXPECT_EQ(res.effective_status(), 200) << res.body;
+    std::set<std::string> out;
+    auto list = json::parse(res.body);
+    for (const auto& o : list.as_array()) out.emplace(o.at("OrderNumber").as_string());
+    return out;
+  };
+  struct Case {
+    std::string search;
+    bool finds;  // finds at least one order, so that "both empty" cannot pass a broken search
+  } cases[] = {
+      {"gomlek", true},       // GÖMLEK in the demo descriptions, written without the accent
+      {"GÖMLEK", true},
+      {"Gömlek", true},
+      {" karaca ", true},     // blanks around it are dropped
+      {"\tkaraca\t", true},
+      {"KARACA", true},
+      {"iğne", true},         // İĞNE in an account name, with a plain i
+      {"IGNE", true},
+      {"kislik", true},       // kışlık: dotless ı and ş
+      {"KIŞLIK", true},
+      {"  QO-1 ", true},
+      {"qo_1", true},         // "_" stands for any one character, in both
+      {"no such order", false},
+  };
+  for (const auto& c : cases) {
+    const std::string& search = c.search;
+    std::string query = "?search=" + encoded(search);
+    for (auto [role, id] : {std::pair<std::string, int64_t>{"admin", 1}, {"sales", kUserWithMarket}}) {
+      auto listed = list_numbers(role, id, query);
+      auto res = export_as(role, id, query);
+      ASSERT_EQ(res.effective_status(), 200) << search << res.body;
+      auto exported = numbers(read_workbook(res.body));
+      EXPECT_EQ(std::set<std::string>(exported.begin(), exported.end()), listed) << role << " search: " << search;
+      EXPECT_EQ(exported.size(), listed.size()) << role << " search: " << search;  // none twice
+      if (role == "admin") EXPECT_EQ(!listed.empty(), c.finds) << "search: " << search;
+    }
   }
 }
 
