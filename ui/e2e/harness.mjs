@@ -85,24 +85,46 @@ export async function apiCall(token, method, route, body) {
 }
 
 // Picks an option of a searchable select from the keyboard: types the text,
-// waits until the first option offered is one the text names (the list
-// shown before the search has answered may still be the previous one), and
-// takes it with Enter. Texts are compared in Turkish lower case, as a user
-// reads them.
+// waits until the first option of this select's list names it and is the
+// highlighted one (the list shown before may still be the previous one, and
+// Enter takes only a highlighted option), and takes it with Enter. Texts
+// are compared in Turkish lower case, as a user reads them.
 export async function pickOption(page, label, text) {
   const box = page.getByRole('textbox', { name: label, exact: true });
   await box.click();
   await box.fill(text);
-  // The options of this select only: another select's list may still be
-  // in the page, hidden.
-  await page.waitForFunction(
-    ({ input, wanted }) => {
-      const list = input.getAttribute('aria-controls');
-      const first = list && document.getElementById(list)?.querySelector('[role="option"]');
-      return first?.textContent?.toLocaleLowerCase('tr').includes(wanted.toLocaleLowerCase('tr'));
-    },
-    { input: await box.elementHandle(), wanted: text },
-    { timeout: WAIT },
-  );
-  await box.press('Enter');
+  const input = await box.elementHandle();
+  const highlighted = () =>
+    page.waitForFunction(
+      ({ input, wanted }) => {
+        const list = input.getAttribute('aria-controls');
+        const first = list && document.getElementById(list)?.querySelector('[role="option"]');
+        return (
+          first?.textContent?.toLocaleLowerCase('tr').includes(wanted.toLocaleLowerCase('tr')) &&
+          first.getAttribute('aria-selected') === 'true'
+        );
+      },
+      { input, wanted: text },
+      { timeout: WAIT },
+    );
+  // Taken: the list is closed.
+  const closed = (timeout) =>
+    page
+      .waitForFunction(
+        (input) => {
+          const list = input.getAttribute('aria-controls');
+          return !list || !document.getElementById(list)?.querySelector('[role="option"]');
+        },
+        input,
+        { timeout },
+      )
+      .then(() => true, () => false);
+  // A list that renders again just as the key comes loses its highlight,
+  // and that Enter takes nothing; a user presses it again.
+  for (let attempt = 1; attempt <= 3; attempt++) {
+    await highlighted();
+    await box.press('Enter');
+    if (await closed(3_000)) return;
+  }
+  throw new Error(`${label}: Enter did not take the option naming "${text}"`);
 }
