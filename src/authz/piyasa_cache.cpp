@@ -23,13 +23,7 @@ std::vector<std::string> GetUserPiyasaCodes(db::PgPool& pool, int64_t user_id) {
 }
 
 std::vector<std::string> PiyasaCache::Get(db::PgPool& pool, int64_t user_id) {
-  if (auto codes = codes_.Find(user_id)) return std::move(*codes);
-  // The query runs without a lock; two simultaneous misses both read and
-  // the later store wins.
-  auto ticket = codes_.BeginRead();
-  auto codes = GetUserPiyasaCodes(pool, user_id);
-  codes_.Store(user_id, codes, ticket);
-  return codes;
+  return codes_.FindOrRead(user_id, [&] { return GetUserPiyasaCodes(pool, user_id); });
 }
 
 void PiyasaCache::Clear(int64_t user_id) { codes_.Erase(user_id); }

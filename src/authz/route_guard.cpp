@@ -64,19 +64,20 @@ struct Caller {
   std::string_view text;
 };
 
-Caller CurrentCaller(const auth::Claims& token, UserStandingCache& standings, db::PgPool& pool) {
+Caller CurrentCaller(const std::shared_ptr<const auth::Claims>& token, UserStandingCache& standings,
+                     db::PgPool& pool) {
   std::optional<UserStanding> standing;
   try {
-    standing = standings.Get(pool, token.ID);
+    standing = standings.Get(pool, token->ID);
   } catch (const std::exception& e) {
-    logging::logf("❌ AUTHZ: user read error user={} err={}", token.ID, e.what());
+    logging::logf("❌ AUTHZ: user read error user={} err={}", token->ID, e.what());
     return {nullptr, 403, "forbidden"};
   }
   if (!standing || !standing->Active) {
-    logging::logf("⛔ AUTHZ: user inactive or missing user={}", token.ID);
+    logging::logf("⛔ AUTHZ: user inactive or missing user={}", token->ID);
     return {nullptr, 401, "unauthorized"};
   }
-  return {std::make_shared<const auth::Claims>(CurrentClaims(token, *standing))};
+  return {CurrentClaims(token, *standing)};
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ http::Handler AuthzGuardByRoute(std::shared_ptr<db::PgPool> pool, std::shared_pt
     if (!token) return http::write_error(res, 401, "unauthorized");
     // From here on the request, its handler included, sees the caller as
     // the account stands now.
-    auto caller = CurrentCaller(*token, *standings, *pool);
+    auto caller = CurrentCaller(token, *standings, *pool);
     if (!caller.claims) return http::write_error(res, caller.refusal, std::string(caller.text));
     const auto& claims = caller.claims;
     auth::WithClaims(req.ctx, claims);

@@ -94,6 +94,18 @@ class TimedCache {
     entries_.insert_or_assign(key, Entry{std::move(value), ticket.read_at + limits_.ttl});
   }
 
+  // The value kept for key, else what read() gives, kept from the moment
+  // the read began. read runs without a lock: two simultaneous misses both
+  // read and the later store wins. A read that throws keeps nothing.
+  template <typename Read>
+  Value FindOrRead(const Key& key, Read&& read) {
+    if (auto kept = Find(key)) return std::move(*kept);
+    auto ticket = BeginRead();
+    Value value = read();
+    Store(key, value, ticket);
+    return value;
+  }
+
   // Drops one entry; reads begun before it store nothing.
   void Erase(const Key& key) {
     std::unique_lock lock(mutex_);

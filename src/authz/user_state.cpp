@@ -45,24 +45,26 @@ std::optional<UserStanding> ReadUserStanding(db::PgPool& pool, int64_t user_id) 
   return s;
 }
 
-auth::Claims CurrentClaims(const auth::Claims& token, const UserStanding& standing) {
-  auth::Claims c = token;
+std::shared_ptr<const auth::Claims> CurrentClaims(const std::shared_ptr<const auth::Claims>& token,
+                                                  const UserStanding& standing) {
   auto held = std::find_if(standing.Roles.begin(), standing.Roles.end(),
-                           [&](const HeldRole& r) { return r.ID == token.RoleID; });
+                           [&](const HeldRole& r) { return r.ID == token->RoleID; });
   if (held == standing.Roles.end()) held = standing.Roles.begin();
-  c.RoleID = held == standing.Roles.end() ? 0 : held->ID;
-  c.RoleCode = held == standing.Roles.end() ? "" : held->Code;
-  c.DepartmentCodes = standing.Departments;
-  c.ForcePasswordChange = standing.ForcePasswordChange;
+  const int64_t role_id = held == standing.Roles.end() ? 0 : held->ID;
+  const std::string role_code = held == standing.Roles.end() ? "" : held->Code;
+  if (role_id == token->RoleID && role_code == token->RoleCode && token->DepartmentCodes == standing.Departments &&
+      token->ForcePasswordChange == standing.ForcePasswordChange)
+    return token;
+  auto c = std::make_shared<auth::Claims>(*token);
+  c->RoleID = role_id;
+  c->RoleCode = role_code;
+  c->DepartmentCodes = standing.Departments;
+  c->ForcePasswordChange = standing.ForcePasswordChange;
   return c;
 }
 
 std::optional<UserStanding> UserStandingCache::Get(db::PgPool& pool, int64_t user_id) {
-  if (auto kept = Find(user_id)) return std::move(*kept);
-  auto ticket = BeginRead();
-  auto standing = ReadUserStanding(pool, user_id);
-  Store(user_id, standing, ticket);
-  return standing;
+  return FindOrRead(user_id, [&] { return ReadUserStanding(pool, user_id); });
 }
 
 std::shared_ptr<UserStandingCache> NewUserStandingCache() { return std::make_shared<UserStandingCache>(); }

@@ -41,8 +41,10 @@ std::optional<UserStanding> ReadUserStanding(db::PgPool& pool, int64_t user_id);
 // The token's claims with role, departments and the password flag of the
 // standing. The token's role is kept while the user still holds it (a user
 // with several roles works in the one it logged in with); otherwise the
-// first role held, or none.
-auth::Claims CurrentClaims(const auth::Claims& token, const UserStanding& standing);
+// first role held, or none. The token itself when the standing changes
+// nothing of it (most requests), so those cost no copy.
+std::shared_ptr<const auth::Claims> CurrentClaims(const std::shared_ptr<const auth::Claims>& token,
+                                                  const UserStanding& standing);
 
 // The standing per user id, kept for a short time (TimedCache: expiry,
 // cleared by administrator saves and database notifications). A missing

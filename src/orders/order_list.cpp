@@ -7,11 +7,11 @@
 #include "base/utf8.h"
 #include "db/pg.h"
 #include "db/row_scan.h"
+#include "orders/order_params.h"
 #include "orders/order_step.h"
 
 #include <fmt/format.h>
 
-#include <cctype>
 #include <chrono>
 #include "sql/statements.h"
 
@@ -69,15 +69,6 @@ bool valid_created(std::string_view s) {
   return day.ok() && number(s, 11, 2) < 24 && number(s, 14, 2) < 60 && number(s, 17, 2) < 60;
 }
 
-bool valid_identifier(std::string_view s) {
-  if (s.size() != 36) return false;
-  for (size_t i = 0; i < s.size(); ++i) {
-    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? s[i] != '-' : !std::isxdigit(static_cast<unsigned char>(s[i]))) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string OrderSearchText(std::string_view raw) { return std::string(text::trim_space(raw)); }
@@ -95,7 +86,8 @@ std::optional<OrderListKey> DecodeOrderListCursor(std::string_view cursor) {
   if (bar == std::string::npos) return std::nullopt;
   OrderListKey key{text->substr(0, bar), text->substr(bar + 1)};
   if (!key.created.empty() && !valid_created(key.created)) return std::nullopt;
-  if (!valid_identifier(key.header_id)) return std::nullopt;
+  // The identifier exactly as a row gives it: 36 characters with hyphens.
+  if (key.header_id.size() != 36 || !ParseUUID(key.header_id)) return std::nullopt;
   return key;
 }
 
