@@ -37,20 +37,27 @@ export async function newPage(browser, { locale = 'tr-TR' } = {}) {
   return { context, page, problems };
 }
 
-// axe on the page as it is now: no serious or critical violation, and the
-// picture of it for whoever reads the run.
+// axe on the page as it is now, at 1440×900 and again at 1024×768: no
+// serious or critical violation at either size, and a picture of each for
+// whoever reads the run (NAME.png, NAME-1024x768.png). The page is left at
+// the size it had.
 export async function checkPage(page, name) {
   await page.waitForLoadState('networkidle');
   await page.addScriptTag({ content: AXE_SOURCE });
-  const result = await page.evaluate(async () => {
-    // eslint-disable-next-line no-undef
-    const r = await axe.run(document, { resultTypes: ['violations'] });
-    return r.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.slice(0, 5).map((n) => `${n.target.join(' ')}: ${n.failureSummary ?? ''}`) }));
-  });
   mkdirSync(SHOTS, { recursive: true });
-  await page.screenshot({ path: path.join(SHOTS, `${name}.png`) });
-  const grave = result.filter((v) => v.impact === 'serious' || v.impact === 'critical');
-  assert.deepEqual(grave, [], `axe on ${name} (${page.url()}): ${JSON.stringify(grave, null, 2)}`);
+  const size = page.viewportSize();
+  for (const [suffix, viewport] of [['', size], ['-1024x768', { width: 1024, height: 768 }]]) {
+    if (viewport !== size) await page.setViewportSize(viewport);
+    const result = await page.evaluate(async () => {
+      // eslint-disable-next-line no-undef
+      const r = await axe.run(document, { resultTypes: ['violations'] });
+      return r.violations.map((v) => ({ id: v.id, impact: v.impact, help: v.help, nodes: v.nodes.slice(0, 5).map((n) => `${n.target.join(' ')}: ${n.failureSummary ?? ''}`) }));
+    });
+    await page.screenshot({ path: path.join(SHOTS, `${name}${suffix}.png`) });
+    const grave = result.filter((v) => v.impact === 'serious' || v.impact === 'critical');
+    assert.deepEqual(grave, [], `axe on ${name} at ${viewport.width}×${viewport.height} (${page.url()}): ${JSON.stringify(grave, null, 2)}`);
+  }
+  await page.setViewportSize(size);
 }
 
 // Signs in on the sign-in page the browser is on (keeping the page it

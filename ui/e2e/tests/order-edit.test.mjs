@@ -50,9 +50,6 @@ test('a stored order opened from the list changes on the grid exactly where the 
   assert.equal(await cell.inputValue(), '8');
   await page.getByTestId('total-quantity').getByText('17').waitFor();
   await checkPage(page, 'order-edit');
-  await page.setViewportSize({ width: 1024, height: 768 });
-  await checkPage(page, 'order-edit-1024');
-  await page.setViewportSize({ width: 1440, height: 900 });
 
   await cell.fill('11');
   await page.getByRole('button', { name: 'Kaydet' }).click();

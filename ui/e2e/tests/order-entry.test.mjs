@@ -63,9 +63,6 @@ test('a new order of two colours is typed on the grid from the keyboard, saved, 
   const price = Number((await page.getByRole('textbox', { name: /^AMAV .*fiyatı$/ }).inputValue()).replace(',', '.'));
   assert.ok(price > 0, 'the list price in USD');
   await checkPage(page, 'new-order');
-  await page.setViewportSize({ width: 1024, height: 768 });
-  await checkPage(page, 'new-order-1024');
-  await page.setViewportSize({ width: 1440, height: 900 });
 
   await page.getByRole('button', { name: 'Kaydet' }).click();
   const saved = page.getByRole('link', { name: /numaralı siparişi aç$/ });
