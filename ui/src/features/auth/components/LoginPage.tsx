@@ -6,6 +6,7 @@ import { AuthLayout } from '@/components/AuthLayout';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { paths, safeRedirect } from '@/config/paths';
 import { session } from '@/lib/api/client';
+import { useFirstRowMark } from '@/lib/perf/first-row-mark';
 import { useLogin, type LoginBody } from '../api/login';
 
 export function LoginPage() {
@@ -14,6 +15,7 @@ export function LoginPage() {
   const [params] = useSearchParams();
   const redirectTo = params.get('redirectTo');
   const login = useLogin();
+  useFirstRowMark('login', true);
   // Why the session could not be renewed, when it was not simply over (the
   // service unreachable or busy): said before the user tries again.
   const renewal = session.lastRefreshError;

@@ -8,6 +8,7 @@ import { PageHeader } from '@/components/PageHeader';
 import { notifyError, notifySuccess } from '@/components/notify';
 import { paths } from '@/config/paths';
 import { useClaims, usePermissions } from '@/lib/auth/use-session';
+import { useFirstRowMark } from '@/lib/perf/first-row-mark';
 import { useCreateOrder } from '../api/create-order';
 import { useCustomers } from '../api/get-customers';
 import type { StoredOrder } from '../api/get-order';
@@ -135,6 +136,8 @@ export function OrderEntry({ stored }: { stored: StoredOrder | null }) {
   const mayValidate = can(ORDER_PERMISSIONS.insert);
   const maySave = editing ? can(ORDER_PERMISSIONS.update) : can(ORDER_PERMISSIONS.insert);
   const busy = validate.isPending || create.isPending || update.isPending;
+  // A stored order's rows come with it; the customers are what the page waits for.
+  useFirstRowMark(editing ? 'edit-order' : 'new-order', customers.data !== undefined);
 
   // Every change is kept at once, so a reload or a lost session loses nothing.
   useEffect(() => {

@@ -8,6 +8,7 @@ import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { notifyError } from '@/components/notify';
 import { usePermissions } from '@/lib/auth/use-session';
+import { useFirstRowMark } from '@/lib/perf/first-row-mark';
 import { useExportOrders } from '../api/export-orders';
 import { useOrders, type OrderRow } from '../api/get-orders';
 import { useFormatters } from './format';
@@ -24,6 +25,7 @@ export function OrdersListPage() {
   const exporter = useExportOrders();
   const { can } = usePermissions();
   const format = useFormatters();
+  useFirstRowMark('orders', orders.data !== undefined);
 
   // The search is part of the address, so a reload or a shared link shows
   // the same rows.
