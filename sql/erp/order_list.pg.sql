@@ -6,8 +6,7 @@
 -- those between "--[close_ready" and "--]close_ready" only for the close-ready list
 -- (orders whose packed share has reached 100 percent).
 -- A page of the list (GET /api/orders/list with limit) keeps the "--[page"
--- lines (@p1 rows at most; named first, so that it keeps its number
--- whatever else is left out) and, when it continues after a cursor, the
+-- lines (@p1 rows at most) and, when it continues after a cursor, the
 -- "--[after" lines (@p3 the last row's SortCreated, NULL for a row without
 -- a creation date; @p4 its OrderHeaderID). The order is total in both
 -- forms: CreatedDate newest first, NULL first as PostgreSQL
@@ -27,8 +26,20 @@
 -- a creation date keeps its place first, where PostgreSQL's descending order
 -- has always put it (SQL Server puts it last): the answer without paging is
 -- unchanged, and the creation-date index can still serve the page's order.
+-- The customers' attribute view is an aggregate: joined, it is grouped for
+-- every customer (some 8,000) before the first row is found, which is cheap
+-- beside the whole list but most of a page's cost. So the representative and
+-- the market of a row are read from the attribute table itself (its key
+-- holds one attribute of each type per customer, which is what the view's
+-- columns are), and a page's market test reads the view per order ("OFFSET
+-- 0" keeps PostgreSQL from flattening the subquery, so the customer's code
+-- reaches the view's index), which lets the creation-date index deliver the
+-- headers in order and stop after a page.
 --[page
-WITH page_rows (n) AS (SELECT $1::bigint)
+-- Names the page size first, so that it is $1 whatever else is left out;
+-- the LIMIT below names it itself, since a limit read from a CTE is one the
+-- planner cannot see, and it then plans for a tenth of the list.
+WITH page_size (n) AS (SELECT $1::bigint)
 --]page
 SELECT
     upper(h.OrderHeaderID::text) AS OrderHeaderID,
@@ -83,6 +94,9 @@ INNER JOIN (
           FROM dbo.CustomerAttributesFilter f2
           WHERE f2.CurrAccCode = h2.CurrAccCode
             AND {{PIYASA_FILTER}}
+--[page
+          OFFSET 0
+--]page
       )
 --[search
       AND (
@@ -115,7 +129,7 @@ INNER JOIN (
 --[page
       AND EXISTS (SELECT 1 FROM dbo.trOrderLine x WHERE x.OrderHeaderID = h2.OrderHeaderID)
     ORDER BY h2.CreatedDate DESC, h2.OrderHeaderID
-    LIMIT (SELECT n FROM page_rows)
+    LIMIT $1::bigint
 --]page
     ) h2
     INNER JOIN dbo.trOrderLine l ON l.OrderHeaderID = h2.OrderHeaderID
@@ -125,11 +139,14 @@ INNER JOIN (
     GROUP BY l.OrderHeaderID
 ) l ON l.OrderHeaderID = h.OrderHeaderID
 LEFT JOIN dbo.cdCurrAccDesc ca ON ca.CurrAccCode = h.CurrAccCode AND ca.LangCode = 'TR'
-LEFT JOIN dbo.CustomerAttributesFilter f ON f.CurrAccCode = h.CurrAccCode
+LEFT JOIN dbo.prCurrAccAttribute rep
+    ON rep.CurrAccTypeCode = 3 AND rep.CurrAccCode = h.CurrAccCode AND rep.AttributeTypeCode = 2
+LEFT JOIN dbo.prCurrAccAttribute mkt
+    ON mkt.CurrAccTypeCode = 3 AND mkt.CurrAccCode = h.CurrAccCode AND mkt.AttributeTypeCode = 1
 LEFT JOIN dbo.cdCurrAccAttributeDesc mt
-    ON mt.CurrAccTypeCode = 3 AND mt.AttributeTypeCode = 2 AND mt.AttributeCode = f.CustomerAtt02 AND mt.LangCode = 'TR'
+    ON mt.CurrAccTypeCode = 3 AND mt.AttributeTypeCode = 2 AND mt.AttributeCode = rep.AttributeCode AND mt.LangCode = 'TR'
 LEFT JOIN dbo.cdCurrAccAttributeDesc py
-    ON py.CurrAccTypeCode = 3 AND py.AttributeTypeCode = 1 AND py.AttributeCode = f.CustomerAtt01 AND py.LangCode = 'TR'
+    ON py.CurrAccTypeCode = 3 AND py.AttributeTypeCode = 1 AND py.AttributeCode = mkt.AttributeCode AND py.LangCode = 'TR'
 LEFT JOIN LATERAL (
     SELECT Rate
     FROM dbo.AllExchangeRates
