@@ -43,6 +43,9 @@ export async function newPage(browser, { locale = 'tr-TR' } = {}) {
 // the size it had.
 export async function checkPage(page, name) {
   await page.waitForLoadState('networkidle');
+  // A dialog fading in has its colours half-way: axe reads them once every
+  // transition has ended.
+  await page.evaluate(() => Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {}))));
   await page.addScriptTag({ content: AXE_SOURCE });
   mkdirSync(SHOTS, { recursive: true });
   const size = page.viewportSize();

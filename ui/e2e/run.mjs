@@ -109,6 +109,9 @@ try {
   mkdirSync(shots, { recursive: true });
   const files = readdirSync(path.join(here, 'tests'))
     .filter((f) => f.endsWith('.test.mjs'))
+    // KORVEL_E2E_ONLY=orders,session runs the files whose names hold one of
+    // those words, for whoever works on one page.
+    .filter((f) => !process.env.KORVEL_E2E_ONLY || process.env.KORVEL_E2E_ONLY.split(',').some((w) => f.includes(w)))
     .sort()
     .map((f) => path.join(here, 'tests', f));
   const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', ...files], {

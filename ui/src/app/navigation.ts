@@ -7,6 +7,8 @@ export const pagePermissions = {
   ordersList: { module: 'order', action: 'view' },
   newOrder: { module: 'order', action: 'insert' },
   editOrder: { module: 'order', action: 'view' },
+  // The close-ready list and the closing itself are both order:update.
+  closeReady: { module: 'order', action: 'update' },
   users: { module: 'user', action: 'view' },
   activity: { module: 'user', action: 'view' },
   // Role, department and market assignments are the administrator's alone.
@@ -30,6 +32,7 @@ export const navigation: NavGroup[] = [
     entries: [
       { labelKey: 'nav.newOrder', href: paths.orders.create.getHref(), permission: pagePermissions.newOrder },
       { labelKey: 'nav.ordersList', href: paths.orders.list.getHref(), permission: pagePermissions.ordersList },
+      { labelKey: 'nav.closeReady', href: paths.orders.closeReady.getHref(), permission: pagePermissions.closeReady },
     ],
   },
   {

@@ -22,6 +22,7 @@ export function createRouter() {
           children: [
             { index: true, lazy: () => import('./routes/home').then((m) => ({ Component: m.default })) },
             { path: paths.orders.list.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.OrdersListRoute })) },
+            { path: paths.orders.closeReady.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.CloseReadyRoute })) },
             { path: paths.orders.create.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.NewOrderRoute })) },
             { path: paths.orders.edit.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.EditOrderRoute })) },
             { path: paths.admin.users.path, lazy: () => import('./routes/admin').then((m) => ({ Component: m.UsersRoute })) },

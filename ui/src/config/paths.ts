@@ -27,6 +27,7 @@ export const paths = {
       getHref: (search?: string) => (search ? `/orders?search=${encodeURIComponent(search)}` : '/orders'),
     },
     create: { path: '/orders/new', getHref: () => '/orders/new' },
+    closeReady: { path: '/orders/close-ready', getHref: () => '/orders/close-ready' },
     edit: { path: '/orders/:id', getHref: (id: string) => `/orders/${encodeURIComponent(id)}` },
   },
   admin: {

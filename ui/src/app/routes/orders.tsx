@@ -1,6 +1,7 @@
 import { OrdersListPage } from '@/features/orders/components/OrdersListPage';
 import { NewOrderPage } from '@/features/orders/components/NewOrderPage';
 import { EditOrderPage } from '@/features/orders/components/EditOrderPage';
+import { CloseReadyPage } from '@/features/orders/components/CloseReadyPage';
 import { useParams } from 'react-router';
 import { RequirePermission } from '../guards';
 import { pagePermissions } from '../navigation';
@@ -26,6 +27,14 @@ export function EditOrderRoute() {
   return (
     <RequirePermission permission={pagePermissions.editOrder}>
       <EditOrderPage id={id} />
+    </RequirePermission>
+  );
+}
+
+export function CloseReadyRoute() {
+  return (
+    <RequirePermission permission={pagePermissions.closeReady}>
+      <CloseReadyPage />
     </RequirePermission>
   );
 }
