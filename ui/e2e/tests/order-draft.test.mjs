@@ -55,3 +55,34 @@ test('what was typed survives a failed save and a reload, until the draft is dis
   assert.equal(await page.getByLabel('Açıklama').inputValue(), '');
   await context.close();
 });
+
+test('a session that ends while an order is typed comes back to it after sign-in, with everything typed', async () => {
+  const { page, context } = await newPage(browser);
+  await signIn(page, USERS.sales);
+  await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
+  await page.goto('/orders/new');
+  await pickOption(page, 'Müşteri', 'ank 2001');
+  await page.getByLabel('Termin tarihi').fill('2027-05-03');
+  await page.getByLabel('Açıklama').fill('Oturum biterken yazılan');
+  await pickOption(page, 'Model', 'pnt-001');
+  const cell = page.getByRole('textbox', { name: /^ANT .*beden 40,/ });
+  await cell.fill('11');
+
+  // The access token has expired and the refresh cookie is gone too (the
+  // login ended elsewhere): the save is refused and cannot be renewed.
+  await context.clearCookies();
+  await page.route('**/api/order/validate', (route) => route.fulfill({ status: 401, contentType: 'text/plain; charset=utf-8', body: 'token is expired\n' }));
+  await page.getByRole('button', { name: 'Kaydet' }).click();
+  await page.waitForURL('**/login?redirectTo=%2Forders%2Fnew');
+  await page.getByText('Devam etmek için giriş yapın', { exact: false }).waitFor();
+  await page.unrouteAll();
+
+  await signIn(page, USERS.sales);
+  await page.waitForURL('**/orders/new');
+  await page.getByText('Kaydedilmemiş taslağınız geri yüklendi.', { exact: false }).waitFor();
+  assert.equal(await page.getByRole('textbox', { name: 'Müşteri', exact: true }).inputValue(), 'ANK 2001 — ÇANKAYA ERKEK GİYİM');
+  assert.equal(await page.getByLabel('Termin tarihi').inputValue(), '2027-05-03');
+  assert.equal(await page.getByLabel('Açıklama').inputValue(), 'Oturum biterken yazılan');
+  assert.equal(await cell.inputValue(), '11');
+  await context.close();
+});

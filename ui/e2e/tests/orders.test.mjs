@@ -1,6 +1,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
+import ExcelJS from 'exceljs';
 import { USERS, apiCall, apiLogin, checkPage, launch, newPage, signIn } from '../harness.mjs';
 
 let browser;
@@ -64,8 +65,21 @@ test('the export downloads the searched list as a workbook through the signed-in
   await rowCount(page, 1);
   const [download] = await Promise.all([page.waitForEvent('download'), page.getByRole('button', { name: "Excel'e aktar" }).click()]);
   assert.match(download.suggestedFilename(), /^siparis_listesi_\d{8}_\d{6}\.xlsx$/);
-  const bytes = await readFile(await download.path());
-  assert.equal(bytes.subarray(0, 2).toString(), 'PK', 'an XLSX file is a zip archive');
+  // Read as a spreadsheet program reads it: the searched order, with the
+  // figures the list shows.
+  const workbook = new ExcelJS.Workbook();
+  await workbook.xlsx.load(await readFile(await download.path()));
+  const sheet = workbook.worksheets[0];
+  const header = sheet.getRow(1).values.slice(1);
+  assert.deepEqual(header.slice(0, 3), ['Sipariş No', 'Tarih', 'Cari Kod']);
+  const rows = [];
+  sheet.eachRow((row, n) => n > 1 && rows.push(Object.fromEntries(header.map((h, i) => [h, row.getCell(i + 1).value]))));
+  const [listed] = await apiCall(await apiLogin(USERS.sales), 'GET', '/api/orders/list?search=karaca');
+  assert.equal(rows.length, 1);
+  assert.equal(rows[0]['Sipariş No'], listed.OrderNumber);
+  assert.equal(rows[0]['Cari Kod'], listed.CurrAccCode);
+  assert.equal(rows[0]['PB'], listed.DocCurrencyCode);
+  assert.ok(Math.abs(rows[0]['Tutar'] - listed.TotalAmount) < 0.005, `${rows[0]['Tutar']} vs ${listed.TotalAmount}`);
   await context.close();
 });
 

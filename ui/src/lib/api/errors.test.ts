@@ -14,6 +14,7 @@ describe('our sentence for an error', () => {
     ['gateway without a service', new ApiError(502, ''), 'default', 'errors.unreachable'],
     ['policy refusal', new ApiError(422, 'Parola en az 1 rakam içermeli'), 'password', 'errors.passwordRejected'],
     ['not found', new ApiError(404, 'Sipariş bulunamadı'), 'default', 'errors.notFound'],
+    ['failure on the service', new ApiError(500, 'Sipariş listesi alınamadı'), 'default', 'errors.server'],
     ['anything else thrown', new Error('boom'), 'default', 'errors.unexpected'],
   ])('%s', (_name, error, context, key) => {
     expect(errorMessageKey(error, context)).toBe(key);

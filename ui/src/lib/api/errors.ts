@@ -75,6 +75,8 @@ export function errorMessageKey(error: unknown, context: ErrorContext = 'default
       return 'errors.tooManyAttempts';
     case 503:
       return 'errors.busy';
+    case 500:
+      return 'errors.server';
     default:
       return 'errors.unexpected';
   }

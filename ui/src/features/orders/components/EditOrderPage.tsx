@@ -2,6 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { PageLoader } from '@/components/PageLoader';
+import { useCustomers } from '../api/get-customers';
 import { useOrder } from '../api/get-order';
 import { OrderEntry } from './OrderEntry';
 
@@ -10,6 +11,8 @@ import { OrderEntry } from './OrderEntry';
 export function EditOrderPage({ id }: { id: string }) {
   const { t } = useTranslation();
   const order = useOrder(id);
+  // The grid needs the customers too: asked for beside the order, not after it.
+  useCustomers();
   if (order.isPending) return <PageLoader />;
   if (order.isError)
     return (

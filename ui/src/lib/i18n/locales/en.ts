@@ -83,6 +83,7 @@ export const en: Translation = {
     invalid: 'The data sent was not accepted.',
     currentPasswordWrong: 'The current password is wrong.',
     passwordRejected: 'The password was not accepted.',
+    server: 'The server ran into an error. Try again shortly; if it persists, tell your system administrator.',
     unexpected: 'Something unexpected went wrong.',
   },
   refusal: {

@@ -83,6 +83,7 @@ export const tr = {
     invalid: 'Gönderilen bilgiler kabul edilmedi.',
     currentPasswordWrong: 'Mevcut parola hatalı.',
     passwordRejected: 'Parola kabul edilmedi.',
+    server: 'Sunucuda bir hata oluştu. Biraz sonra tekrar deneyin; sürerse sistem yöneticinize bildirin.',
     unexpected: 'Beklenmeyen bir hata oluştu.',
   },
   refusal: {
