@@ -62,6 +62,13 @@ test('a new order of two colours is typed on the grid from the keyboard, saved, 
   await page.getByTestId('total-quantity').getByText('45').waitFor();
   const price = Number((await page.getByRole('textbox', { name: /^AMAV .*fiyatı$/ }).inputValue()).replace(',', '.'));
   assert.ok(price > 0, 'the list price in USD');
+  // A price of our own for BYZ, typed with a point: shown with the comma
+  // the totals use.
+  const own = Math.round((price + 1) * 100) / 100;
+  const byzPrice = page.getByRole('textbox', { name: /^BYZ .*fiyatı$/ });
+  await byzPrice.fill('');
+  await byzPrice.pressSequentially(String(own));
+  assert.equal(await byzPrice.inputValue(), String(own).replace('.', ','));
   await checkPage(page, 'new-order');
 
   await page.getByRole('button', { name: 'Kaydet' }).click();
@@ -83,8 +90,8 @@ test('a new order of two colours is typed on the grid from the keyboard, saved, 
     ['AMAV', 'S', 6, price, 10, '2027-03-01'],
     ['AMAV', 'M', 3, price, 10, '2027-03-01'],
     ['AMAV', 'L', 8, price, 10, '2027-03-01'],
-    ['BYZ', 'S', 12, price, 10, '2027-03-01'],
-    ['BYZ', 'M', 12, price, 10, '2027-03-01'],
+    ['BYZ', 'S', 12, own, 10, '2027-03-01'],
+    ['BYZ', 'M', 12, own, 10, '2027-03-01'],
   ]);
   assert.ok(order.lines.every((l) => l.ItemCode === MODEL));
 

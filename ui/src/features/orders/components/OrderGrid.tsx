@@ -253,6 +253,10 @@ function GridRowView({
           w={100}
           hideControls
           decimalScale={2}
+          // Written as the totals are, and typed either way: a comma or a
+          // point both start the fraction.
+          decimalSeparator={format.decimalSeparator}
+          allowedDecimalSeparators={['.', ',']}
           min={0}
           aria-label={t('entry.grid.rowPrice', { color: colorLabel })}
           value={row.price ?? ''}

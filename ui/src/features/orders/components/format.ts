@@ -8,6 +8,8 @@ export function useFormatters() {
   const integer = new Intl.NumberFormat(locale, { maximumFractionDigits: 0 });
   const rate = new Intl.NumberFormat(locale, { maximumFractionDigits: 4 });
   return {
+    // What this language writes between whole and fraction ("12,50" in Turkish).
+    decimalSeparator: locale === 'tr-TR' ? ',' : '.',
     amount: (value: number | null, currency?: string) => (value === null ? '—' : `${amount.format(value)}${currency ? ` ${currency}` : ''}`),
     integer: (value: number) => integer.format(value),
     rate: (value: number) => rate.format(value),
