@@ -16,7 +16,7 @@ test('what was typed survives a failed save and a reload, until the draft is dis
   await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
   await page.goto('/orders/new');
   await pickOption(page, 'Müşteri', 'ank 2001');
-  await page.getByLabel('Termin tarihi').fill('2027-04-01');
+  await page.getByLabel('Termin tarihi').fill('01.04.2027');
   await page.getByLabel('Açıklama').fill('Yarım kalan sipariş');
   await pickOption(page, 'Model', 'pnt-001');
   const cell = page.getByRole('textbox', { name: /^ANT .*beden 40,/ });
@@ -36,7 +36,7 @@ test('what was typed survives a failed save and a reload, until the draft is dis
   await page.reload();
   await page.getByText('Kaydedilmemiş taslağınız geri yüklendi.', { exact: false }).waitFor();
   assert.equal(await page.getByRole('textbox', { name: 'Müşteri', exact: true }).inputValue(), 'ANK 2001 — ÇANKAYA ERKEK GİYİM');
-  assert.equal(await page.getByLabel('Termin tarihi').inputValue(), '2027-04-01');
+  assert.equal(await page.getByLabel('Termin tarihi').inputValue(), '01.04.2027');
   assert.equal(await page.getByLabel('Açıklama').inputValue(), 'Yarım kalan sipariş');
   assert.equal(await cell.inputValue(), '7');
   assert.equal(await page.getByRole('textbox', { name: /^LCV .*beden 38,/ }).inputValue(), '2');
@@ -62,7 +62,7 @@ test('a session that ends while an order is typed comes back to it after sign-in
   await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
   await page.goto('/orders/new');
   await pickOption(page, 'Müşteri', 'ank 2001');
-  await page.getByLabel('Termin tarihi').fill('2027-05-03');
+  await page.getByLabel('Termin tarihi').fill('03.05.2027');
   await page.getByLabel('Açıklama').fill('Oturum biterken yazılan');
   await pickOption(page, 'Model', 'pnt-001');
   const cell = page.getByRole('textbox', { name: /^ANT .*beden 40,/ });
@@ -81,7 +81,7 @@ test('a session that ends while an order is typed comes back to it after sign-in
   await page.waitForURL('**/orders/new');
   await page.getByText('Kaydedilmemiş taslağınız geri yüklendi.', { exact: false }).waitFor();
   assert.equal(await page.getByRole('textbox', { name: 'Müşteri', exact: true }).inputValue(), 'ANK 2001 — ÇANKAYA ERKEK GİYİM');
-  assert.equal(await page.getByLabel('Termin tarihi').inputValue(), '2027-05-03');
+  assert.equal(await page.getByLabel('Termin tarihi').inputValue(), '03.05.2027');
   assert.equal(await page.getByLabel('Açıklama').inputValue(), 'Oturum biterken yazılan');
   assert.equal(await cell.inputValue(), '11');
   await context.close();

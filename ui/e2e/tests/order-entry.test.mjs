@@ -22,7 +22,7 @@ test('a new order of two colours is typed on the grid from the keyboard, saved, 
   // The customer is found by name; its currency (USD) and the day rate follow.
   await pickOption(page, 'Müşteri', 'boğaziçi');
   assert.equal(await page.getByRole('textbox', { name: 'Müşteri', exact: true }).inputValue(), 'IST 1003 — BOĞAZİÇİ KONFEKSİYON');
-  await page.getByLabel('Termin tarihi').fill('2027-03-01');
+  await page.getByLabel('Termin tarihi').fill('01.03.2027');
   await page.getByLabel('Açıklama').fill('Klavyeden girilen sipariş');
   const rate = page.getByRole('textbox', { name: 'Kur', exact: true });
   await page.waitForFunction((el) => /\d/.test(el.value), await rate.elementHandle());
@@ -114,12 +114,20 @@ test('the page checks the dates and the quantities before anything is sent', asy
   const sent = [];
   page.on('request', (r) => r.method() === 'POST' && r.url().includes('/api/order/') && sent.push(r.url()));
   await pickOption(page, 'Müşteri', 'IST 1003');
-  await page.getByLabel('Sipariş tarihi').fill('2027-02-10');
-  await page.getByLabel('Termin tarihi').fill('2027-02-01');
+  // Typed short, day first: written out in full once the field is left.
+  await page.getByLabel('Sipariş tarihi').fill('10.2.27');
+  await page.getByLabel('Sipariş tarihi').press('Tab');
+  assert.equal(await page.getByLabel('Sipariş tarihi').inputValue(), '10.02.2027');
+  await page.getByLabel('Termin tarihi').fill('01.02.2027');
   await page.getByRole('button', { name: 'Kaydet' }).click();
   await page.getByText('Termin, sipariş tarihinden önce olamaz').waitFor();
   await page.getByText('En az bir hücreye adet girin').waitFor();
   await checkPage(page, 'new-order-checks');
+  // The calendar under a date field, for whoever picks with the mouse.
+  await page.getByLabel('Termin tarihi').click();
+  await page.getByRole('button', { name: 'Sonraki ay' }).waitFor();
+  await checkPage(page, 'new-order-calendar');
+  await page.keyboard.press('Escape');
   assert.deepEqual(sent, []);
   await context.close();
 });

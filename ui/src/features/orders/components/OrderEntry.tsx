@@ -3,6 +3,7 @@ import { useQueryClient } from '@tanstack/react-query';
 import { useCallback, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link } from 'react-router';
+import { DateField } from '@/components/DateField';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { notifyError, notifySuccess } from '@/components/notify';
@@ -385,21 +386,19 @@ export function OrderEntry({ stored }: { stored: StoredOrder | null }) {
             />
           </Grid.Col>
           <Grid.Col span={{ base: 6, md: 3 }}>
-            <TextInput
-              type="date"
+            <DateField
               label={t('entry.orderDate')}
               value={draft.header.orderDate}
               error={problems.orderDate ? t(problems.orderDate) : undefined}
-              onChange={(e) => setHeader({ orderDate: e.currentTarget.value })}
+              onChange={(v) => setHeader({ orderDate: v })}
             />
           </Grid.Col>
           <Grid.Col span={{ base: 6, md: 3 }}>
-            <TextInput
-              type="date"
+            <DateField
               label={t('entry.deliveryDate')}
               value={draft.header.deliveryDate}
               error={problems.deliveryDate ? t(problems.deliveryDate) : undefined}
-              onChange={(e) => setHeader({ deliveryDate: e.currentTarget.value })}
+              onChange={(v) => setHeader({ deliveryDate: v })}
             />
           </Grid.Col>
           <Grid.Col span={{ base: 4, md: 2 }}>

@@ -10,6 +10,14 @@ export const en: Translation = {
     close: 'Close',
     cancel: 'Cancel',
   },
+  dates: {
+    nextMonth: 'Next month',
+    previousMonth: 'Previous month',
+    nextYear: 'Next year',
+    previousYear: 'Previous year',
+    nextDecade: 'Next decade',
+    previousDecade: 'Previous decade',
+  },
   nav: {
     main: 'Main menu',
     home: 'Home',

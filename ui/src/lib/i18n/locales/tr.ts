@@ -10,6 +10,14 @@ export const tr = {
     close: 'Kapat',
     cancel: 'Vazgeç',
   },
+  dates: {
+    nextMonth: 'Sonraki ay',
+    previousMonth: 'Önceki ay',
+    nextYear: 'Sonraki yıl',
+    previousYear: 'Önceki yıl',
+    nextDecade: 'Sonraki on yıl',
+    previousDecade: 'Önceki on yıl',
+  },
   nav: {
     main: 'Ana menü',
     home: 'Ana sayfa',
