@@ -47,7 +47,9 @@ function useFillHeight() {
 }
 
 // Open orders as a dense table that paints only the rows in view, so a list
-// of thousands scrolls as smoothly as one of ten.
+// of thousands scrolls as smoothly as one of ten. What a representative
+// looks at first (customer, amount, packed share, credit confirmation) is
+// on the left, where a narrow window still shows it.
 export function OrderTable({ label, rows, empty, onNearEnd, footer, selection }: OrderTableProps) {
   const { t } = useTranslation();
   const format = useFormatters();
@@ -103,12 +105,12 @@ export function OrderTable({ label, rows, empty, onNearEnd, footer, selection }:
             <Table.Th>{t('orders.columns.date')}</Table.Th>
             <Table.Th>{t('orders.columns.account')}</Table.Th>
             <Table.Th>{t('orders.columns.accountName')}</Table.Th>
-            <Table.Th>{t('orders.columns.representative')}</Table.Th>
-            <Table.Th>{t('orders.columns.market')}</Table.Th>
             <Table.Th ta="right">{t('orders.columns.total')}</Table.Th>
-            <Table.Th ta="right">{t('orders.columns.totalUsd')}</Table.Th>
             <Table.Th ta="right">{t('orders.columns.packed')}</Table.Th>
             <Table.Th>{t('orders.columns.confirmation')}</Table.Th>
+            <Table.Th ta="right">{t('orders.columns.totalUsd')}</Table.Th>
+            <Table.Th>{t('orders.columns.representative')}</Table.Th>
+            <Table.Th>{t('orders.columns.market')}</Table.Th>
             <Table.Th>{t('orders.columns.description')}</Table.Th>
           </Table.Tr>
         </Table.Thead>
@@ -141,14 +143,11 @@ export function OrderTable({ label, rows, empty, onNearEnd, footer, selection }:
                 </Table.Td>
                 <Table.Td>{format.date(o.OrderDate)}</Table.Td>
                 <Table.Td>{o.CurrAccCode}</Table.Td>
-                <Table.Td>{o.CurrAccDescription}</Table.Td>
-                <Table.Td>{o.MusteriTemsilcisi}</Table.Td>
-                <Table.Td>{o.Piyasa}</Table.Td>
-                <Table.Td ta="right" ff="monospace">
-                  {format.amount(o.TotalAmount, o.DocCurrencyCode)}
+                <Table.Td maw={220} style={{ overflow: 'hidden', textOverflow: 'ellipsis' }} title={o.CurrAccDescription}>
+                  {o.CurrAccDescription}
                 </Table.Td>
                 <Table.Td ta="right" ff="monospace">
-                  {format.amount(o.TotalAmountUSD)}
+                  {format.amount(o.TotalAmount, o.DocCurrencyCode)}
                 </Table.Td>
                 <Table.Td ta="right">{format.percent(o.PackedRatePct)}</Table.Td>
                 <Table.Td>
@@ -156,6 +155,11 @@ export function OrderTable({ label, rows, empty, onNearEnd, footer, selection }:
                     {o.IsCreditableConfirmed ? t('orders.confirmed') : t('orders.unconfirmed')}
                   </Text>
                 </Table.Td>
+                <Table.Td ta="right" ff="monospace">
+                  {format.amount(o.TotalAmountUSD)}
+                </Table.Td>
+                <Table.Td>{o.MusteriTemsilcisi}</Table.Td>
+                <Table.Td>{o.Piyasa}</Table.Td>
                 <Table.Td maw={360} style={{ overflow: 'hidden', textOverflow: 'ellipsis' }} title={o.Description}>
                   {o.Description}
                 </Table.Td>
