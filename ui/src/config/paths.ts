@@ -32,8 +32,19 @@ export const paths = {
   },
   admin: {
     users: { path: '/admin/users', getHref: () => '/admin/users' },
+    newUser: { path: '/admin/users/new', getHref: () => '/admin/users/new' },
+    user: { path: '/admin/users/:id', getHref: (id: number) => `/admin/users/${id}` },
     activity: { path: '/admin/activity', getHref: () => '/admin/activity' },
-    roles: { path: '/admin/roles', getHref: () => '/admin/roles' },
+    roles: {
+      path: '/admin/roles',
+      getHref: (role?: number, tab?: string) => {
+        const q = new URLSearchParams();
+        if (role !== undefined) q.set('role', String(role));
+        if (tab) q.set('tab', tab);
+        return q.size ? `/admin/roles?${q}` : '/admin/roles';
+      },
+    },
+    testMail: { path: '/admin/test-mail', getHref: () => '/admin/test-mail' },
   },
 } as const;
 

@@ -1,6 +1,7 @@
-import { Button, Group, Loader, Modal, Stack, Text } from '@mantine/core';
+import { Button, Group, Loader, Text } from '@mantine/core';
 import { useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { notifyError, notifySuccess } from '@/components/notify';
@@ -73,19 +74,17 @@ export function CloseReadyPage() {
       {orders.isPending ? <Loader size="sm" aria-label={t('common.loading')} /> : null}
       {orders.data ? <OrderTable label={t('closeReady.title')} rows={rows} empty={t('closeReady.empty')} selection={selection} /> : null}
 
-      <Modal opened={confirming} onClose={() => setConfirming(false)} title={t('closeReady.confirmTitle')} closeButtonProps={{ 'aria-label': t('common.close') }}>
-        <Stack gap="sm">
-          <Text size="sm">{t('closeReady.confirmBody', { count: selected.size })}</Text>
-          <Group justify="flex-end" gap="xs">
-            <Button size="xs" variant="default" onClick={() => setConfirming(false)} disabled={close.isPending} data-autofocus>
-              {t('common.cancel')}
-            </Button>
-            <Button size="xs" color="red" onClick={closeChosen} loading={close.isPending}>
-              {t('closeReady.confirm', { count: selected.size })}
-            </Button>
-          </Group>
-        </Stack>
-      </Modal>
+      <ConfirmDialog
+        opened={confirming}
+        title={t('closeReady.confirmTitle')}
+        confirmLabel={t('closeReady.confirm', { count: selected.size })}
+        busy={close.isPending}
+        danger
+        onConfirm={closeChosen}
+        onCancel={() => setConfirming(false)}
+      >
+        <Text size="sm">{t('closeReady.confirmBody', { count: selected.size })}</Text>
+      </ConfirmDialog>
     </>
   );
 }

@@ -1,0 +1,115 @@
+import { Anchor, Badge, Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
+import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
+import { useEffect, useRef, useState } from 'react';
+import { useTranslation } from 'react-i18next';
+import { Link, useSearchParams } from 'react-router';
+import { ErrorAlert } from '@/components/ErrorAlert';
+import { PageHeader } from '@/components/PageHeader';
+import { paths } from '@/config/paths';
+import { usePermissions } from '@/lib/auth/use-session';
+import { useFirstRowMark } from '@/lib/perf/first-row-mark';
+import { useUsers } from '../api/get-users';
+import { ADMIN_PERMISSIONS } from '../permissions';
+
+// Every user with roles, departments and markets; the search runs on the
+// service and is part of the address.
+export function UsersPage() {
+  const { t } = useTranslation();
+  const [params, setParams] = useSearchParams();
+  const [typed, setTyped] = useState(params.get('search') ?? '');
+  const [search] = useDebouncedValue(typed.trim(), 300);
+  const input = useRef<HTMLInputElement>(null);
+  const users = useUsers(search);
+  const { can } = usePermissions();
+  useFirstRowMark('users', users.data !== undefined);
+  useHotkeys([['/', () => input.current?.focus()]]);
+  useEffect(() => {
+    setParams(search ? { search } : {}, { replace: true });
+  }, [search, setParams]);
+
+  const rows = users.data ?? [];
+  return (
+    <>
+      <PageHeader title={t('admin.users.title')}>
+        {can(ADMIN_PERMISSIONS.createUser) ? (
+          <Button size="xs" component={Link} to={paths.admin.newUser.getHref()}>
+            {t('admin.users.new')}
+          </Button>
+        ) : null}
+      </PageHeader>
+      <Group gap="sm" mb="xs" align="flex-end">
+        <TextInput
+          ref={input}
+          size="xs"
+          w={420}
+          type="search"
+          label={t('admin.users.search')}
+          placeholder={t('admin.users.searchPlaceholder')}
+          value={typed}
+          onChange={(e) => setTyped(e.currentTarget.value)}
+          onKeyDown={(e) => {
+            if (e.key === 'Escape') setTyped('');
+          }}
+          rightSection={users.isFetching ? <Loader size={12} /> : <Kbd size="xs">/</Kbd>}
+          autoFocus
+        />
+        {users.data ? (
+          <Text size="xs" c="gray.7" role="status" data-testid="user-count">
+            {t('admin.users.count', { count: rows.length })}
+          </Text>
+        ) : null}
+      </Group>
+      {users.isError ? <ErrorAlert error={users.error} /> : null}
+      {users.isPending ? <Loader size="sm" aria-label={t('common.loading')} /> : null}
+      {users.data ? (
+        <Box tabIndex={0} role="region" aria-label={t('admin.users.title')} style={{ overflowX: 'auto' }}>
+          <Table striped highlightOnHover withTableBorder fz="xs" verticalSpacing={3} horizontalSpacing="xs" style={{ whiteSpace: 'nowrap' }}>
+            <Table.Thead>
+              <Table.Tr>
+                <Table.Th>{t('admin.users.columns.code')}</Table.Th>
+                <Table.Th>{t('admin.users.columns.state')}</Table.Th>
+                <Table.Th>{t('admin.users.columns.roles')}</Table.Th>
+                <Table.Th>{t('admin.users.columns.departments')}</Table.Th>
+                <Table.Th>{t('admin.users.columns.markets')}</Table.Th>
+                <Table.Th>{t('admin.users.columns.erpUser')}</Table.Th>
+              </Table.Tr>
+            </Table.Thead>
+            <Table.Tbody>
+              {rows.map((u) => (
+                <Table.Tr key={`${u.id}|${u.nebim_username ?? ''}`} data-user={u.code}>
+                  <Table.Td>
+                    {can(ADMIN_PERMISSIONS.editUser) ? (
+                      <Anchor component={Link} to={paths.admin.user.getHref(u.id)} size="xs">
+                        {u.code}
+                      </Anchor>
+                    ) : (
+                      u.code
+                    )}
+                  </Table.Td>
+                  <Table.Td>
+                    <Badge size="xs" variant="light" color={u.is_active ? 'teal.9' : 'gray.8'}>
+                      {u.is_active ? t('admin.users.active') : t('admin.users.inactive')}
+                    </Badge>
+                  </Table.Td>
+                  <Table.Td>{u.role_names}</Table.Td>
+                  <Table.Td>{u.department_names}</Table.Td>
+                  <Table.Td>{u.piyasa_names}</Table.Td>
+                  <Table.Td>{u.nebim_username ? `${u.nebim_username} (${u.user_group_code ?? ''})` : ''}</Table.Td>
+                </Table.Tr>
+              ))}
+              {rows.length === 0 ? (
+                <Table.Tr>
+                  <Table.Td colSpan={6}>
+                    <Text size="xs" c="gray.7" py="xs">
+                      {t('admin.users.empty')}
+                    </Text>
+                  </Table.Td>
+                </Table.Tr>
+              ) : null}
+            </Table.Tbody>
+          </Table>
+        </Box>
+      ) : null}
+    </>
+  );
+}
