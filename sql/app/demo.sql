@@ -91,6 +91,7 @@ INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES
     ('/api/roles/{id}/permissions', 'POST', 'user', 'update'),
     ('/api/users/{id}/permissions', 'GET', 'user', 'update'),
     ('/api/users/{id}/permissions', 'POST', 'user', 'update'),
+    ('/api/users/{id}/permissions/effective', 'GET', 'user', 'update'),
     ('/api/permissions/routes', 'GET', 'system', 'view'),
     ('/api/permissions/effective', 'GET', 'system', 'view'),
     ('/api/permissions/matrix', 'GET', 'system', 'view'),

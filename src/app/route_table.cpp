@@ -48,6 +48,7 @@ const std::array kRoutes = {
     RouteRow{"/api/roles/{id}/permissions", "POST", "user", "update", "SaveRolePermissionMatrix", authz::SaveRolePermissionMatrix},
     RouteRow{"/api/users/{id}/permissions", "GET", "user", "update", "GetUserPermissionsHandler", authz::GetUserPermissionsHandler},
     RouteRow{"/api/users/{id}/permissions", "POST", "user", "update", "SaveUserPermissionsHandler", authz::SaveUserPermissionsHandler},
+    RouteRow{"/api/users/{id}/permissions/effective", "GET", "user", "update", "GetUserEffectivePermissionsHandler", authz::GetUserEffectivePermissionsHandler},
     RouteRow{"/api/permissions/routes", "GET", "system", "view", "GetUserRoutePermissionsHandler", authz::GetUserRoutePermissionsHandler},
     RouteRow{"/api/permissions/effective", "GET", "system", "view", "GetMyEffectivePermissions", authz::GetMyEffectivePermissions},
     RouteRow{"/api/permissions/matrix", "GET", "system", "view", "GetMyPermissionMatrix", authz::GetMyPermissionMatrix},
