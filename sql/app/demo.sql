@@ -91,6 +91,7 @@ INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES
     ('/api/roles/{id}/permissions', 'POST', 'user', 'update'),
     ('/api/users/{id}/permissions', 'GET', 'user', 'update'),
     ('/api/users/{id}/permissions', 'POST', 'user', 'update'),
+    ('/api/users/{id}/permissions/effective', 'GET', 'user', 'update'),
     ('/api/permissions/routes', 'GET', 'system', 'view'),
     ('/api/permissions/effective', 'GET', 'system', 'view'),
     ('/api/permissions/matrix', 'GET', 'system', 'view'),
@@ -140,7 +141,9 @@ INSERT INTO mk_sys_routes (path, method, module_code, action) VALUES
     ('/api/roles', 'GET', 'user', 'view'),
     ('/api/departments', 'GET', 'user', 'view'),
     ('/api/piyasalar', 'GET', 'user', 'view'),
+    ('/api/roles/{id}/departments', 'GET', 'user', 'update'),
     ('/api/roles/{id}/departments', 'POST', 'user', 'update'),
+    ('/api/roles/{id}/piyasalar', 'GET', 'user', 'update'),
     ('/api/roles/{id}/piyasalar', 'POST', 'user', 'update'),
     ('/api/users/{id}/roles', 'POST', 'user', 'update'),
     ('/api/admin/users/{id}/piyasa-sync', 'POST', 'admin', 'user.update')

@@ -6,6 +6,7 @@
 #include "base/json_writer.h"
 #include "base/log.h"
 #include "http/failures.h"
+#include "http/params.h"
 #include "http/reply.h"
 
 #include <fmt/ranges.h>
@@ -20,6 +21,12 @@ const http::FailureTable kRoleResolveFailures{
     {http::Caught::any, 500, "role resolve error", "[permission matrix] {}"},
 };
 const http::FailureTable kMatrixFailures{{http::Caught::any, 500, "db error", "[permission matrix] {}"}};
+// The words of the user routes of the permission screens
+// (/api/users/{id}/permissions, /api/users/{id}/admin-reset-password).
+const http::FailureTable kUserDecisionFailures{
+    {http::Caught::not_found, 404, "user not found"},
+    {http::Caught::any, 500, "db error", "[user effective permissions] {}"},
+};
 
 std::vector<std::string> DepartmentsOf(const auth::Claims& c) {
   return c.DepartmentCodes.value_or(std::vector<std::string>{});
@@ -75,6 +82,21 @@ void GetMyPermissionMatrix(const AppDeps& deps, http::Request& req, http::Respon
   json::Writer w;
   w.begin_array();
   for (const auto& g : grants) WritePair(w, g.Module, g.Action, g.Allowed);
+  w.end_array();
+  http::write_json(res, 200, std::move(w).finish());
+}
+
+void GetUserEffectivePermissionsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  if (!auth::GetClaimsFromContext(req.ctx)) throw http::ErrorReply(401, "unauthorized");
+  auto user_id = http::path_int64(req, "id");
+  if (!user_id || *user_id <= 0) throw http::ErrorReply(400, "invalid id");
+  auto decisions = kUserDecisionFailures([&] { return ResolveUserEffectivePermissions(*deps.pg, *user_id); });
+  json::Writer w;
+  w.begin_array();
+  for (const auto& d : decisions) {
+    w.begin_object().key("module").string(d.Module).key("action").string(d.Action).key("allowed").boolean(d.Allowed);
+    w.key("level").string(DecidingLevelName(d.Level)).end_object();
+  }
   w.end_array();
   http::write_json(res, 200, std::move(w).finish());
 }

@@ -9,5 +9,9 @@ namespace korvel::authz {
 void GetUserRoutePermissionsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 void GetMyEffectivePermissions(const AppDeps& deps, http::Request& req, http::Response& res);
 void GetMyPermissionMatrix(const AppDeps& deps, http::Request& req, http::Response& res);
+// GET /api/users/{id}/permissions/effective: the same pairs for another
+// user, each with the level of the chain that decided it, for the
+// permission screens (user:update, as the user's overrides themselves).
+void GetUserEffectivePermissionsHandler(const AppDeps& deps, http::Request& req, http::Response& res);
 
 }  // namespace korvel::authz

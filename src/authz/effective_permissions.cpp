@@ -1,11 +1,15 @@
 #include "authz/effective_permissions.h"
 
+#include "auth/claims.h"
+#include "authz/user_state.h"
 #include "base/errors.h"
 #include "base/log.h"
 #include "db/pg.h"
 #include "sql/statements.h"
 
 #include <fmt/ranges.h>
+
+#include <memory>
 
 namespace korvel::authz {
 namespace {
@@ -37,6 +41,29 @@ std::vector<PairDecision> ResolveEffectivePairs(db::PgPool& pool, int64_t user_i
 std::vector<PairDecision> ResolveRouteAccess(db::PgPool& pool, int64_t user_id, int64_t role_id,
                                              const std::vector<std::string>& department_codes) {
   return resolve(pool, true, user_id, role_id, department_codes);
+}
+
+std::vector<LevelledDecision> ResolveUserEffectivePermissions(db::PgPool& pool, int64_t user_id) {
+  auto standing = ReadUserStanding(pool, user_id);
+  if (!standing) throw NotFound("user " + std::to_string(user_id));
+  auto session = std::make_shared<auth::Claims>();
+  session->ID = user_id;
+  auto claims = CurrentClaims(session, *standing);
+  const auto departments = claims->DepartmentCodes.value_or(std::vector<std::string>{});
+  logging::logf("🧪 USER EFFECTIVE PERM | user={} role={} depts={}", user_id, claims->RoleID, list_text(departments));
+
+  PermissionRepository repo(pool);
+  std::vector<LevelledDecision> out;
+  for (const auto& pair : repo.ReadPairsWithChain(user_id, claims->RoleID, departments)) {
+    try {
+      auto d = repo.DecidePermissionChain(pair, user_id, claims->RoleID, departments);
+      out.push_back({pair.Module, pair.Action, d.Allowed, d.Level});
+    } catch (const std::exception&) {
+      // An unreadable flag: the walk has logged which level failed; the
+      // guard would refuse the pair, this view leaves it out.
+    }
+  }
+  return out;
 }
 
 int64_t RoleIDByCode(db::PgPool& pool, const std::string& role_code) {

@@ -23,6 +23,18 @@ bool allowed_flag(const db::Row& row, size_t i) {
   return row.boolean(i);
 }
 
+// The pair and its three (found, allowed) column pairs from column 0 on, as
+// both chain statements lay them out.
+RoutePermission PairWithLevels(const db::Row& row) {
+  RoutePermission out;
+  out.Module = row.text(0);
+  out.Action = row.text(1);
+  auto& levels = out.Levels.emplace();
+  for (size_t i = 0; i < levels.size(); ++i)
+    if (!row.is_null(2 + 2 * i)) levels[i] = row.cell(3 + 2 * i);
+  return out;
+}
+
 }  // namespace
 
 void WritePermissionMatrixRow(json::Writer& w, const PermissionMatrixRow& row) {
@@ -47,8 +59,24 @@ bool PermissionRepository::ResolvePermissionChain(int64_t user_id, int64_t role_
   return ResolvePermissionChain(pair, user_id, role_id, department_codes);
 }
 
+const char* DecidingLevelName(DecidingLevel level) {
+  switch (level) {
+    case DecidingLevel::user: return "user";
+    case DecidingLevel::role_department: return "role_department";
+    case DecidingLevel::role: return "role";
+    case DecidingLevel::none: return "none";
+  }
+  return "none";
+}
+
 bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, int64_t user_id, int64_t role_id,
                                                   const std::vector<std::string>& department_codes) {
+  return DecidePermissionChain(route, user_id, role_id, department_codes).Allowed;
+}
+
+ChainDecision PermissionRepository::DecidePermissionChain(const RoutePermission& route, int64_t user_id,
+                                                          int64_t role_id,
+                                                          const std::vector<std::string>& department_codes) {
   const std::string& module = route.Module;
   const std::string& action = route.Action;
   logging::logf("🔐 PERM CHECK user={} role={} dept={} {}:{}", user_id, role_id, list_text(department_codes), module,
@@ -74,7 +102,7 @@ bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, 
       LoggedStep("❌ USER OVERRIDE ERR: ", [&] { return level(0, [&] { return HasUserOverride(user_id, module, action); }); });
   if (override_value) {
     logging::logf("  ↳ USER OVERRIDE = {}", *override_value);
-    return *override_value;
+    return {*override_value, DecidingLevel::user};
   }
 
   if (!department_codes.empty()) {
@@ -87,7 +115,7 @@ bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, 
     });
     if (allowed) {
       logging::logf("  ↳ ROLE+DEPT OVERRIDE = {}", *allowed);
-      return *allowed;
+      return {*allowed, DecidingLevel::role_department};
     }
   }
 
@@ -99,10 +127,10 @@ bool PermissionRepository::ResolvePermissionChain(const RoutePermission& route, 
   });
   if (allowed) {
     logging::logf("  ↳ ROLE DEFAULT = {}", *allowed);
-    return *allowed;
+    return {*allowed, DecidingLevel::role};
   }
   logging::line("  ↳ NO RULE → DENY");
-  return false;
+  return {false, DecidingLevel::none};
 }
 
 std::optional<RoutePermission> PermissionRepository::ReadRouteWithChain(
@@ -112,13 +140,16 @@ std::optional<RoutePermission> PermissionRepository::ReadRouteWithChain(
                      {db::Param::str(path_template), db::Param::str(method), db::Param::i64(user_id),
                       db::Param::i64(role_id), db::Param::text_array(department_codes)});
   if (rs.empty()) return std::nullopt;
-  const db::Row& row = rs.rows[0];
-  RoutePermission out;
-  out.Module = row.text(0);
-  out.Action = row.text(1);
-  auto& levels = out.Levels.emplace();
-  for (size_t i = 0; i < levels.size(); ++i)
-    if (!row.is_null(2 + 2 * i)) levels[i] = row.cell(3 + 2 * i);
+  return PairWithLevels(rs.rows[0]);
+}
+
+std::vector<RoutePermission> PermissionRepository::ReadPairsWithChain(
+    int64_t user_id, int64_t role_id, const std::vector<std::string>& department_codes) {
+  auto rs = DB.query(sql::app::permission_pairs_with_chain,
+                     {db::Param::i64(user_id), db::Param::i64(role_id), db::Param::text_array(department_codes)});
+  std::vector<RoutePermission> out;
+  out.reserve(rs.rows.size());
+  for (const auto& row : rs.rows) out.push_back(PairWithLevels(row));
   return out;
 }
 

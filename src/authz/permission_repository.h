@@ -50,6 +50,19 @@ struct RoutePermission {
   std::optional<std::array<std::optional<std::optional<std::string>>, 3>> Levels;
 };
 
+// Which level of the chain decided a pair: the user's override, a grant of
+// the role within one of the user's departments, the role's own grant, or
+// none of them (refused by default).
+enum class DecidingLevel { user, role_department, role, none };
+
+// "user", "role_department", "role" or "none".
+const char* DecidingLevelName(DecidingLevel level);
+
+struct ChainDecision {
+  bool Allowed = false;
+  DecidingLevel Level = DecidingLevel::none;
+};
+
 // Holds only the pool; cheap to build per request. Database failures are
 // thrown as db::DbError.
 class PermissionRepository {
@@ -64,6 +77,11 @@ class PermissionRepository {
   // the levels are read one by one.
   bool ResolvePermissionChain(const RoutePermission& route, int64_t user_id, int64_t role_id,
                               const std::vector<std::string>& department_codes);
+  // The walk itself, which every decision above goes through, telling also
+  // which level decided. Throws when a level cannot be read (a NULL flag
+  // included).
+  ChainDecision DecidePermissionChain(const RoutePermission& route, int64_t user_id, int64_t role_id,
+                                      const std::vector<std::string>& department_codes);
   // The route table row of (path template, method) and everything the chain
   // needs for its pair, in one statement, so a protected request pays one
   // round trip before its handler. nullopt when the route is not
@@ -71,6 +89,11 @@ class PermissionRepository {
   std::optional<RoutePermission> ReadRouteWithChain(const std::string& path_template, const std::string& method,
                                                     int64_t user_id, int64_t role_id,
                                                     const std::vector<std::string>& department_codes);
+  // Every registered (module, action) pair with its levels for the user,
+  // read as ReadRouteWithChain reads them for one route, in one statement;
+  // ordered by module and action.
+  std::vector<RoutePermission> ReadPairsWithChain(int64_t user_id, int64_t role_id,
+                                                  const std::vector<std::string>& department_codes);
   // The route table row alone (Levels empty); nullopt when not registered.
   std::optional<RoutePermission> ReadRoute(const std::string& path_template, const std::string& method);
   std::optional<bool> HasUserOverride(int64_t user_id, const std::string& module, const std::string& action);

@@ -81,6 +81,20 @@ void replace_role_list(const AppDeps& deps, http::Request& req, http::Response& 
   write_success(res);
 }
 
+// A role list read back in the form its replacement takes.
+void read_role_list(const AppDeps& deps, http::Request& req, http::Response& res, std::string_view query_failed,
+                    AssignedList list) {
+  res.headers.set("Content-Type", std::string(http::kJsonUtf8));
+  auto role_id = positive_path_id(req);
+  if (!role_id) throw http::ErrorReply(400, "Geçersiz role id");
+  const http::FailureTable failures{{http::Caught::not_found, 404, "Rol bulunamadı"},
+                                    {http::Caught::any, 500, query_failed, "[role list] {}"}};
+  auto codes = failures([&] { return ReadRoleList(*deps.pg, list, *role_id); });
+  json::Writer w;
+  w.begin_object().key("codes").strings(codes).end_object();
+  http::write_json(res, 200, std::move(w).finish());
+}
+
 }  // namespace
 
 void UpdateUserRolesHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
@@ -108,6 +122,14 @@ void UpdateUserRolesHandler(const AppDeps& deps, http::Request& req, http::Respo
   e.ChangeAfter = roles_json(RoleIdsOrNone(*deps.pg, *user_id));
   deps.activity->Enqueue(req.ctx, std::move(e));
   write_success(res);
+}
+
+void GetRoleDepartmentsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  read_role_list(deps, req, res, "role departments query error", AssignedList::role_departments);
+}
+
+void GetRolePiyasalarHandler(const AppDeps& deps, http::Request& req, http::Response& res) {
+  read_role_list(deps, req, res, "role piyasalar query error", AssignedList::role_piyasalar);
 }
 
 void UpdateRoleDepartmentsHandler(const AppDeps& deps, http::Request& req, http::Response& res) {

@@ -23,6 +23,12 @@ enum class AssignedList {
 void DeleteAssignedList(db::PgTx& tx, AssignedList list, int64_t owner);
 void InsertAssignedItem(db::PgTx& tx, AssignedList list, int64_t owner, const std::string& code);
 
+// The codes of a role's department or market list (role_departments or
+// role_piyasalar), sorted, in the form the replacement takes them, so that a
+// screen can read a list, edit it and send it back whole. Throws
+// korvel::NotFound when no such role exists.
+std::vector<std::string> ReadRoleList(db::PgPool& pool, AssignedList list, int64_t role_id);
+
 // The user's role ids for the activity entry of a change; empty when they
 // cannot be read (logged).
 std::vector<int64_t> RoleIdsOrNone(db::PgPool& pool, int64_t user_id);

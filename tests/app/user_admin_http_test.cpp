@@ -28,6 +28,8 @@ void clear_fixture(db::PgPool& pool) {
   pool.query("DELETE FROM dfrole_usr WHERE dfusr_id IN (SELECT id FROM mk_dfusr WHERE username LIKE 'idt\\_h%')");
   pool.query("DELETE FROM mk_dfusr WHERE username LIKE 'idt\\_h%'");
   pool.query("DELETE FROM mk_sys_role_permissions WHERE role_id = 900903");
+  pool.query("DELETE FROM mk_sys_user_permissions WHERE user_id = 900904");
+  pool.query("DELETE FROM dfrole_piyasa WHERE dfrole_id = 900903");
   pool.query("DELETE FROM dfrole WHERE id = 900903");
 }
 
@@ -127,6 +129,22 @@ TEST_F(AdminRoutes, AnswerThroughTheGuard) {
       {"modules", "GET", "/api/lookups/modules", useradmin, "", 200, "[{\"value\":\"auth\""},
       {"users for permissions", "GET", "/api/lookups/users-perm", useradmin, "", 200, "[{\"id\":"},
       {"guard refuses sales", "GET", "/api/users/list", sales, "", 403, "forbidden\n"},
+      // The reads of the permission screens: user:update, as the saves, but
+      // not fenced for administrators (only changes are).
+      {"an administrator's effective permissions", "GET", "/api/users/1000000/permissions/effective", useradmin, "",
+       200, "[{\"module\":"},
+      {"effective permissions refused to sales", "GET", "/api/users/1000001/permissions/effective", sales, "", 403,
+       "forbidden\n"},
+      {"effective permissions of nobody", "GET", "/api/users/999998/permissions/effective", admin, "", 404,
+       "user not found\n"},
+      {"effective permissions of user x", "GET", "/api/users/x/permissions/effective", admin, "", 400,
+       "invalid id\n"},
+      {"the administrator role's departments", "GET", "/api/roles/3/departments", useradmin, "", 200,
+       "{\"codes\":["},
+      {"role departments refused to sales", "GET", "/api/roles/1/departments", sales, "", 403, "forbidden\n"},
+      {"role markets refused to sales", "GET", "/api/roles/1/piyasalar", sales, "", 403, "forbidden\n"},
+      {"markets of no role", "GET", "/api/roles/999999/piyasalar", admin, "", 404, "Rol bulunamadı\n"},
+      {"departments of role x", "GET", "/api/roles/x/departments", admin, "", 400, "Geçersiz role id\n"},
   };
   for (const auto& c : cases) {
     auto res = send(c.method, c.path, c.who, c.body);
@@ -138,6 +156,32 @@ TEST_F(AdminRoutes, AnswerThroughTheGuard) {
                 .rows.at(0)
                 .int64(0),
             2);
+}
+
+// What the screens read back after a save through the service shows the
+// save at once, whatever the guard keeps for its own decisions.
+TEST_F(AdminRoutes, ReadsShowASaveAtOnce) {
+  const std::string admin = token(1000000, 3, "admin");
+  const std::string useradmin = token(900904, 900903, "idt_huseradmin");
+  const std::string effective = "/api/users/900904/permissions/effective";
+  const std::string order_view = R"({"module":"order","action":"view","allowed":)";
+  auto read = [&](const std::string& path) {
+    auto res = send("GET", path, useradmin);
+    EXPECT_EQ(res.status, 200) << path << ": " << res.body;
+    return res.body;
+  };
+  EXPECT_NE(read(effective).find(order_view + R"(false,"level":"none"})"), std::string::npos);
+  ASSERT_EQ(send("POST", "/api/users/900904/permissions", admin, R"([{"module":"order","action":"view","allowed":true}])")
+                .status,
+            200);
+  EXPECT_NE(read(effective).find(order_view + R"(true,"level":"user"})"), std::string::npos);
+  ASSERT_EQ(send("POST", "/api/users/900904/permissions", admin, "[]").status, 200);
+  EXPECT_NE(read(effective).find(order_view + R"(false,"level":"none"})"), std::string::npos);
+
+  ASSERT_EQ(send("POST", "/api/roles/900903/piyasalar", useradmin, R"({"codes":["IZM","ANK"]})").status, 200);
+  EXPECT_EQ(read("/api/roles/900903/piyasalar"), "{\"codes\":[\"ANK\",\"IZM\"]}\n");
+  ASSERT_EQ(send("POST", "/api/roles/900903/piyasalar", useradmin, R"({"codes":[]})").status, 200);
+  EXPECT_EQ(read("/api/roles/900903/piyasalar"), "{\"codes\":[]}\n");
 }
 
 // A token describes its user as at login; the rights follow the account as

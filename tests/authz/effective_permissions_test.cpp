@@ -1,16 +1,27 @@
 #include "authz/effective_permission_handlers.h"
 #include "authz/effective_permissions.h"
+#include "authz/permission_admin_handlers.h"
 #include "authz/permission_repository.h"
+#include "authz/piyasa_cache.h"
+#include "authz/role_department_permission_handlers.h"
+#include "authz/route_decision_cache.h"
+#include "authz/route_guard.h"
+#include "authz/user_state.h"
 
 #include "auth/claims.h"
+#include "base/errors.h"
 #include "base/json_reader.h"
 #include "db/pg.h"
+#include "support/capture_log.h"
+#include "support/seated_user.h"
 #include "support/test_env.h"
+#include "users/role_assignment_handlers.h"
 
 #include <boost/json.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 namespace korvel::authz {
@@ -187,6 +198,218 @@ TEST_F(EffectivePermissions, Endpoints) {
   };
   for (const auto& c : cases) {
     auto r = call(c.handler, c.claims);
+    EXPECT_EQ(r.effective_status(), c.status) << c.name;
+    EXPECT_EQ(r.body, c.body) << c.name;
+  }
+}
+
+// Another user's pairs with the level that decided them. Users seated in
+// the database (the view reads their standing, not a token): a role with
+// grants at every level, a second role that denies what the first grants,
+// and departments one of which the user no longer works in.
+constexpr int64_t kLevelRole = 901101, kOtherRole = 901102;
+constexpr int64_t kInDepts = 1901101;   // kLevelRole; IDT_E1 and IDT_E3, and IDT_E2 no longer active
+constexpr int64_t kNoDepts = 1901102;   // kLevelRole; no department
+constexpr int64_t kNoRole = 1901103;    // no role, no department
+constexpr int64_t kTwoRoles = 1901104;  // kOtherRole and kLevelRole
+constexpr int64_t kNobody = 1901199;    // no such user
+
+const auto kAdminCaller = [] {
+  auto c = std::make_shared<auth::Claims>();
+  c->ID = 1000000;
+  c->RoleID = 3;
+  c->RoleCode = "admin";
+  c->DepartmentCodes = std::vector<std::string>{"BILGI_ISLEM", "YONETIM"};
+  return c;
+}();
+
+class UserEffectivePermissions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    KORVEL_REQUIRE_APP_DB();
+    clear();
+    testing::SeatUser(pool(), {kInDepts, kLevelRole, "", {"IDT_E1", "IDT_E2", "IDT_E3"}});
+    pool().query("UPDATE dfusr_dprt SET is_active = false WHERE dfusr_id = 1901101 "
+                 "AND dprt_id = (SELECT id FROM mk_dprt WHERE code = 'IDT_E2')");
+    testing::SeatUser(pool(), {kNoDepts, kLevelRole, "", {}});
+    testing::SeatUser(pool(), {kNoRole, 0, "", {}});
+    testing::SeatUser(pool(), {kTwoRoles, kOtherRole, "", {}});
+    pool().query("INSERT INTO dfrole_usr (dfusr_id, dfrole_id) VALUES (1901104, 901101)");
+    pool().query(
+        "INSERT INTO mk_sys_role_permissions (role_id, module_code, action, allowed) VALUES "
+        "(901101, 'order', 'view', true), (901101, 'order', 'export', true), (901101, 'finance', 'view', false), "
+        "(901101, 'customer', 'view', true), (901101, 'user', 'view', false), (901102, 'customer', 'view', false)");
+    pool().query(
+        "INSERT INTO mk_sys_role_department_permissions (role_id, department_code, module_code, action, allowed) "
+        "VALUES (901101, 'IDT_E1', 'order', 'export', false), (901101, 'IDT_E1', 'finance', 'view', true), "
+        "(901101, 'IDT_E3', 'finance', 'view', false), (901101, 'IDT_E2', 'user', 'view', true)");
+    pool().query(
+        "INSERT INTO mk_sys_user_permissions (user_id, module_code, action, allowed) VALUES "
+        "(1901101, 'order', 'view', false), (1901103, 'finance', 'export', true)");
+  }
+  void TearDown() override {
+    if (testing::app_db()) clear();
+  }
+  void clear() {
+    pool().query("DELETE FROM mk_sys_user_permissions WHERE user_id BETWEEN 1901101 AND 1901199");
+    pool().query("DELETE FROM mk_sys_role_department_permissions WHERE role_id IN (901101, 901102)");
+    pool().query("DELETE FROM mk_sys_role_permissions WHERE role_id IN (901101, 901102)");
+    for (int64_t id : {kInDepts, kNoDepts, kNoRole, kTwoRoles}) testing::UnseatUser(pool(), id);
+  }
+  db::PgPool& pool() { return *testing::app_db(); }
+
+  // module:action -> (allowed, level) of the user's view.
+  std::map<std::string, std::pair<bool, std::string>> view(int64_t user) {
+    std::map<std::string, std::pair<bool, std::string>> out;
+    for (const auto& d : ResolveUserEffectivePermissions(pool(), user))
+      out[d.Module + ":" + d.Action] = {d.Allowed, DecidingLevelName(d.Level)};
+    return out;
+  }
+  http::Response call(RouteHandler handler, const std::string& method, const std::string& id,
+                      std::shared_ptr<const auth::Claims> who = kAdminCaller, const std::string& body = "",
+                      std::vector<std::pair<std::string, std::string>> more_vars = {}) {
+    auto req = http::make_request(method, "/api/x", body);
+    req.ctx.claims = std::move(who);
+    req.ctx.path_vars = {{"id", id}};
+    for (auto& v : more_vars) req.ctx.path_vars.push_back(std::move(v));
+    http::Response res;
+    testing::handle(handler, testing::deps(), req, res);
+    return res;
+  }
+  http::Response read(int64_t user) {
+    return call(GetUserEffectivePermissionsHandler, "GET", std::to_string(user));
+  }
+  testing::CaptureLog log;  // the walk logs two lines per pair
+};
+
+TEST_F(UserEffectivePermissions, EachPairNamesTheLevelThatDecided) {
+  struct Case {
+    int64_t user;
+    std::string pair;
+    bool allowed;
+    std::string level;
+    std::string why;
+  } cases[] = {
+      {kInDepts, "order:view", false, "user", "an override refuses what the role allows"},
+      {kInDepts, "order:export", false, "role_department", "a department's denial beats the role's grant"},
+      {kInDepts, "finance:view", true, "role_department",
+       "a grant in one department beats a denial in another and the role's denial"},
+      {kInDepts, "customer:view", true, "role", "only the role has a row"},
+      {kInDepts, "user:view", false, "role", "a grant in a department no longer active does not count"},
+      {kInDepts, "order:update", false, "none", "no level has a row"},
+      {kNoDepts, "order:export", true, "role", "without departments the role decides"},
+      {kNoRole, "finance:export", true, "user", "an override needs no role"},
+      {kNoRole, "customer:view", false, "none", "no role, no override"},
+      {kTwoRoles, "customer:view", true, "role", "the first role held, by id, decides"},
+      {1000000, "user:update", true, "role_department", "the administrator: the start-up seed's department grants"},
+  };
+  std::map<int64_t, std::map<std::string, std::pair<bool, std::string>>> views;
+  for (const auto& c : cases) {
+    if (!views.count(c.user)) views[c.user] = view(c.user);
+    const auto& v = views[c.user];
+    auto it = v.find(c.pair);
+    ASSERT_NE(it, v.end()) << c.pair << " is not registered";
+    EXPECT_EQ(it->second, std::make_pair(c.allowed, c.level)) << c.user << " " << c.pair << ": " << c.why;
+  }
+  // Every registered pair once, none invented.
+  auto pairs = pool().query("SELECT count(*) FROM (SELECT DISTINCT module_code, action FROM mk_sys_routes) p");
+  EXPECT_EQ(static_cast<int64_t>(views[kInDepts].size()), pairs.rows.at(0).int64(0));
+  EXPECT_THROW(ResolveUserEffectivePermissions(pool(), kNobody), NotFound);
+}
+
+// The view claims to be what the guard decides: for every registered route,
+// a request of the user through the real guard reaches its handler exactly
+// when the view allows the route's pair.
+TEST_F(UserEffectivePermissions, AgreesWithTheRouteGuardOnEveryRoute) {
+  auto routes = pool().query("SELECT path, method, module_code, action FROM mk_sys_routes");
+  ASSERT_FALSE(routes.empty());
+  struct Seat {
+    int64_t user, role_in_token;
+  } seats[] = {{kInDepts, kLevelRole}, {kNoDepts, kLevelRole}, {kNoRole, 0}, {1000000, 3}};
+  for (const auto& seat : seats) {
+    auto v = view(seat.user);
+    for (const auto& row : routes.rows) {
+      auto token = std::make_shared<auth::Claims>();
+      token->ID = seat.user;
+      token->RoleID = seat.role_in_token;
+      bool reached = false;
+      auto guard = AuthzGuardByRoute(testing::app_db(), std::make_shared<PiyasaCache>(),
+                                     std::make_shared<RouteDecisionCache>(), std::make_shared<UserStandingCache>(),
+                                     [&](http::Request&, http::Response&) { reached = true; });
+      auto req = http::make_request(row.text(1), "/api/idt");
+      req.ctx.route_template = row.text(0);
+      req.ctx.claims = token;
+      http::Response res;
+      guard(req, res);
+      const std::string pair = row.text(2) + ":" + row.text(3);
+      ASSERT_TRUE(v.count(pair)) << pair;
+      EXPECT_EQ(reached, v[pair].first) << seat.user << " " << row.text(1) << " " << row.text(0) << " (" << pair
+                                        << ", level " << v[pair].second << ")";
+    }
+  }
+}
+
+TEST_F(UserEffectivePermissions, FollowsEverySaveAtOnce) {
+  const std::string id = std::to_string(kInDepts);
+  auto entry = [&](const std::string& module, const std::string& action) {
+    auto res = read(kInDepts);
+    EXPECT_EQ(res.effective_status(), 200) << res.body;
+    auto doc = json::parse(res.body);
+    for (const auto& v : doc.as_array()) {
+      const auto& o = v.as_object();
+      if (o.at("module").as_string() == module && o.at("action").as_string() == action)
+        return std::string(o.at("level").as_string()) + (o.at("allowed").as_bool() ? " allowed" : " refused");
+    }
+    return std::string("missing");
+  };
+  ASSERT_EQ(entry("order", "view"), "user refused");
+
+  // The overrides replaced by none: the role's grant shows.
+  ASSERT_EQ(call(SaveUserPermissionsHandler, "POST", id, kAdminCaller, "[]").effective_status(), 200);
+  EXPECT_EQ(entry("order", "view"), "role allowed");
+  // A grant of the role in the user's department.
+  ASSERT_EQ(call(RoleDepartmentPermissionHandler::Save, "POST", "", kAdminCaller,
+                 R"([{"module":"order","action":"update","allowed":true}])",
+                 {{"roleId", std::to_string(kLevelRole)}, {"deptCode", "IDT_E1"}})
+                .effective_status(),
+            200);
+  EXPECT_EQ(entry("order", "update"), "role_department allowed");
+  // The role's own grant withdrawn.
+  ASSERT_EQ(call(SaveRolePermissionMatrix, "POST", std::to_string(kLevelRole), kAdminCaller,
+                 R"([{"module":"customer","action":"view","allowed":false}])")
+                .effective_status(),
+            200);
+  EXPECT_EQ(entry("customer", "view"), "role refused");
+  // The user no longer works in the department: its grants stop counting.
+  pool().query("UPDATE dfusr_dprt SET is_active = false WHERE dfusr_id = 1901101");
+  EXPECT_EQ(entry("order", "update"), "none refused");
+  EXPECT_EQ(entry("finance", "view"), "role refused");
+  // The user's roles taken away: nothing is left but refusals by default.
+  ASSERT_EQ(call(users::UpdateUserRolesHandler, "POST", id, kAdminCaller, R"({"codes":[]})").effective_status(), 200);
+  EXPECT_EQ(entry("order", "view"), "none refused");
+}
+
+TEST_F(UserEffectivePermissions, Answers) {
+  auto res = read(kInDepts);
+  ASSERT_EQ(res.effective_status(), 200) << res.body;
+  EXPECT_EQ(res.headers.get("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_NE(res.body.find(R"({"module":"order","action":"view","allowed":false,"level":"user"})"), std::string::npos)
+      << res.body;
+
+  struct Case {
+    std::string name, id;
+    std::shared_ptr<const auth::Claims> who;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"id abc", "abc", kAdminCaller, 400, "invalid id\n"},
+      {"id 0", "0", kAdminCaller, 400, "invalid id\n"},
+      {"id -4", "-4", kAdminCaller, 400, "invalid id\n"},
+      {"no such user", std::to_string(kNobody), kAdminCaller, 404, "user not found\n"},
+      {"without claims", std::to_string(kInDepts), nullptr, 401, "unauthorized\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = call(GetUserEffectivePermissionsHandler, "GET", c.id, c.who);
     EXPECT_EQ(r.effective_status(), c.status) << c.name;
     EXPECT_EQ(r.body, c.body) << c.name;
   }

@@ -21,8 +21,9 @@ void clear_fixture(db::PgPool& pool) {
   for (const char* table : {"dfrole_usr", "dfusr_dprt", "dfusr_piyasa", "dfusr_nebim_user"})
     pool.query(fmt::format("DELETE FROM {} WHERE dfusr_id IN {} OR dfusr_id = 999999", table, ids));
   pool.query("DELETE FROM mk_dfusr WHERE username LIKE 'idt\\_u%' OR btrim(username) = ''");
-  pool.query("DELETE FROM dfrole_dprt WHERE dfrole_id IN (900901, 900902)");
-  pool.query("DELETE FROM dfrole_piyasa WHERE dfrole_id IN (900901, 900902)");
+  pool.query("DELETE FROM dfrole_dprt WHERE dfrole_id IN (900901, 900902, 901201)");
+  pool.query("DELETE FROM dfrole_piyasa WHERE dfrole_id IN (900901, 900902, 901201)");
+  pool.query("DELETE FROM dfrole WHERE id = 901201");
 }
 
 std::shared_ptr<auth::Claims> caller(int64_t id, int64_t role, std::string code) {
@@ -366,6 +367,58 @@ TEST_F(UserAdmin, ReplaceListsOfAUserAndOfARole) {
   EXPECT_EQ(*entries[0].ChangeBefore, R"({"roles":[1]})");
   EXPECT_EQ(*entries[1].ChangeAfter, R"({"roles":[]})");
   EXPECT_EQ(entries[1].TargetDfUsrID, id);
+}
+
+// A role's department and market lists read back in the body their
+// replacement takes: what a save stored shows at once, and sending a read
+// back changes nothing.
+TEST_F(UserAdmin, RoleListsReadBackWhatTheReplacementStored) {
+  pool().query("INSERT INTO dfrole (id, code, title) VALUES (901201, 'idt_rolelists', 'IDT')");
+  const std::vector<std::pair<std::string, std::string>> role = {{"id", "901201"}};
+  auto get = [&](RouteHandler h) { return call(h, "GET", "/x", "", role).body; };
+  auto post = [&](RouteHandler h, const std::string& body) {
+    auto res = call(h, "POST", "/x", body, role);
+    EXPECT_EQ(res.body, "{\"success\":true}\n") << body;
+  };
+  auto res = call(GetRoleDepartmentsHandler, "GET", "/x", "", role);
+  EXPECT_EQ(res.effective_status(), 200);
+  EXPECT_EQ(res.headers.get("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(res.body, "{\"codes\":[]}\n");
+  EXPECT_EQ(get(GetRolePiyasalarHandler), "{\"codes\":[]}\n");
+
+  // Stored as the replacement stores them: trimmed, departments that exist
+  // only, market codes unchecked; read back sorted.
+  post(UpdateRoleDepartmentsHandler, R"({"codes":[" SATIS ","IDT_NO_DEPT","FINANS"]})");
+  post(UpdateRolePiyasalarHandler, R"({"codes":["IST"," ist ","IDT_FREE"]})");
+  const std::string depts = get(GetRoleDepartmentsHandler), markets = get(GetRolePiyasalarHandler);
+  EXPECT_EQ(depts, "{\"codes\":[\"FINANS\",\"SATIS\"]}\n");
+  EXPECT_EQ(markets, "{\"codes\":[\"IDT_FREE\",\"IST\",\"ist\"]}\n");
+  // A row marked not allowed is no part of the list.
+  pool().query("UPDATE dfrole_piyasa SET is_allowed = false WHERE dfrole_id = 901201 AND piyasa_code = 'ist'");
+  EXPECT_EQ(get(GetRolePiyasalarHandler), "{\"codes\":[\"IDT_FREE\",\"IST\"]}\n");
+
+  post(UpdateRoleDepartmentsHandler, depts);
+  EXPECT_EQ(get(GetRoleDepartmentsHandler), depts);
+  post(UpdateRoleDepartmentsHandler, R"({"codes":[]})");
+  EXPECT_EQ(get(GetRoleDepartmentsHandler), "{\"codes\":[]}\n");
+
+  struct Case {
+    std::string name;
+    RouteHandler handler;
+    std::string id;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"departments of role abc", GetRoleDepartmentsHandler, "abc", 400, "Geçersiz role id\n"},
+      {"markets of role 0", GetRolePiyasalarHandler, "0", 400, "Geçersiz role id\n"},
+      {"departments of a role that does not exist", GetRoleDepartmentsHandler, "901299", 404, "Rol bulunamadı\n"},
+      {"markets of a role that does not exist", GetRolePiyasalarHandler, "901299", 404, "Rol bulunamadı\n"},
+  };
+  for (const auto& c : cases) {
+    auto r = call(c.handler, "GET", "/x", "", {{"id", c.id}});
+    EXPECT_EQ(r.effective_status(), c.status) << c.name;
+    EXPECT_EQ(r.body, c.body) << c.name;
+  }
 }
 
 TEST_F(UserAdmin, LookupsAndTheirEmptyForm) {
