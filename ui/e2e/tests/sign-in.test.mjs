@@ -21,7 +21,7 @@ test('a sales user signs in and sees the order desk but no administration', asyn
   await page.getByRole('heading', { name: 'Hoş geldiniz, ayse.demir' }).waitFor();
   await menu(page).getByRole('link', { name: 'Sipariş listesi' }).waitFor();
   await menu(page).getByRole('link', { name: 'Yeni sipariş' }).waitFor();
-  for (const name of ['Kullanıcılar', 'İşlem kayıtları', 'Rol atamaları']) {
+  for (const name of ['Kullanıcılar', 'İşlem kayıtları', 'Roller ve yetkiler', 'Deneme e-postası']) {
     assert.equal(await menu(page).getByRole('link', { name }).count(), 0, `${name} is not offered to sales`);
   }
   await checkPage(page, 'home-sales');
@@ -42,7 +42,7 @@ test('the administrator sees the administration entries, the role assignments am
   const { page, context, problems } = await newPage(browser);
   await signIn(page, USERS.admin);
   await page.getByRole('heading', { name: 'Hoş geldiniz, admin' }).waitFor();
-  for (const name of ['Sipariş listesi', 'Yeni sipariş', 'Kullanıcılar', 'İşlem kayıtları', 'Rol atamaları']) {
+  for (const name of ['Sipariş listesi', 'Yeni sipariş', 'Kullanıcılar', 'İşlem kayıtları', 'Roller ve yetkiler', 'Deneme e-postası']) {
     await menu(page).getByRole('link', { name }).waitFor();
   }
   await checkPage(page, 'home-admin');

@@ -10,9 +10,14 @@ export const pagePermissions = {
   // The close-ready list and the closing itself are both order:update.
   closeReady: { module: 'order', action: 'update' },
   users: { module: 'user', action: 'view' },
+  newUser: { module: 'user', action: 'insert' },
+  // Reading one user is user:update, as saving it is.
+  user: { module: 'user', action: 'update' },
   activity: { module: 'user', action: 'view' },
-  // Role, department and market assignments are the administrator's alone.
-  roles: { module: 'user', action: 'update', adminOnly: true },
+  // Every route of the roles page (grants, role-in-department grants, the
+  // role's departments and markets) is user:update.
+  roles: { module: 'user', action: 'update' },
+  testMail: { module: 'user', action: 'insert' },
 } as const satisfies Record<string, Permission>;
 
 export interface NavEntry {
@@ -41,6 +46,7 @@ export const navigation: NavGroup[] = [
       { labelKey: 'nav.users', href: paths.admin.users.getHref(), permission: pagePermissions.users },
       { labelKey: 'nav.activity', href: paths.admin.activity.getHref(), permission: pagePermissions.activity },
       { labelKey: 'nav.roles', href: paths.admin.roles.getHref(), permission: pagePermissions.roles },
+      { labelKey: 'nav.testMail', href: paths.admin.testMail.getHref(), permission: pagePermissions.testMail },
     ],
   },
 ];

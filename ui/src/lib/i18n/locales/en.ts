@@ -1,3 +1,4 @@
+import { adminEn } from './admin.en';
 import type { Translation } from './tr';
 
 export const en: Translation = {
@@ -28,7 +29,8 @@ export const en: Translation = {
     admin: 'Administration',
     users: 'Users',
     activity: 'Activity log',
-    roles: 'Role assignments',
+    roles: 'Roles and permissions',
+    testMail: 'Test mail',
   },
   user: {
     menu: 'User menu',
@@ -214,9 +216,5 @@ export const en: Translation = {
     },
     totals: { title: 'Order totals', quantity: 'Total quantity', amount: 'Amount', vat: 'VAT ({{rate}}%)', total: 'Grand total' },
   },
-  admin: {
-    users: { title: 'Users' },
-    activity: { title: 'Activity log' },
-    roles: { title: 'Role assignments' },
-  },
+  admin: adminEn,
 };

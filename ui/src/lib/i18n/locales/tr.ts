@@ -1,5 +1,6 @@
 // Turkish, the users' language and the default. Every text the page shows
 // is here; en.ts has the same keys (the type below makes sure of it).
+import { adminTr } from './admin.tr';
 export const tr = {
   app: { name: 'Korvel', tagline: 'Toptan satış', skipToContent: 'Ana içeriğe geç', toggleNav: 'Menüyü aç veya kapat' },
   common: {
@@ -28,7 +29,8 @@ export const tr = {
     admin: 'Yönetim',
     users: 'Kullanıcılar',
     activity: 'İşlem kayıtları',
-    roles: 'Rol atamaları',
+    roles: 'Roller ve yetkiler',
+    testMail: 'Deneme e-postası',
   },
   user: {
     menu: 'Kullanıcı menüsü',
@@ -214,11 +216,7 @@ export const tr = {
     },
     totals: { title: 'Sipariş toplamı', quantity: 'Toplam adet', amount: 'Tutar', vat: 'KDV (%{{rate}})', total: 'Genel toplam' },
   },
-  admin: {
-    users: { title: 'Kullanıcılar' },
-    activity: { title: 'İşlem kayıtları' },
-    roles: { title: 'Rol atamaları' },
-  },
+  admin: adminTr,
 };
 
 type Shape<T> = { [K in keyof T]: T[K] extends string ? string : Shape<T[K]> };
