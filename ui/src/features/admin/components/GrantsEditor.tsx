@@ -1,6 +1,7 @@
 import { Alert, Button, Group, Text } from '@mantine/core';
 import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
+import { Note } from '@/components/Note';
 import type { PermissionCatalogue } from '../api/get-permission-catalogue';
 import type { GrantChange, Grants } from '../api/role-permissions';
 import { allGrants, changedGrants, withCell } from '../grants';
@@ -30,9 +31,7 @@ export function GrantsEditor({ label, catalogue, stored, mode, readOnlyReason = 
         <Text size="xs">{mode === 'override' ? t('admin.matrix.overrideRule') : t('admin.matrix.grantRule')}</Text>
       </Alert>
       {readOnlyReason ? (
-        <Text size="xs" c="orange.9" mb="xs" role="note">
-          {readOnlyReason}
-        </Text>
+        <Note>{readOnlyReason}</Note>
       ) : null}
       <PermissionMatrix
         label={label}

@@ -65,7 +65,10 @@ export function PermissionMatrix({ label, catalogue, value, stored, mode, readOn
                   <Table.Td key={a} p={2} data-state={state} data-changed={changed || undefined} className="matrix-cell">
                     <NativeSelect
                       size="xs"
-                      aria-label={t('admin.matrix.cell', { module: m.label, action: a })}
+                      // Wide enough for its longest choice; a narrow window
+                      // scrolls the matrix sideways instead.
+                      miw={92}
+                      aria-label={t('admin.matrix.cell', { module: m.label, code: m.value, action: a })}
                       value={state}
                       disabled={readOnly}
                       onChange={(e) => onChange(key, e.currentTarget.value as CellState)}

@@ -4,6 +4,7 @@ import { useTranslation } from 'react-i18next';
 import { Link, useNavigate } from 'react-router';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { ErrorAlert } from '@/components/ErrorAlert';
+import { Note } from '@/components/Note';
 import { PageHeader } from '@/components/PageHeader';
 import { PageLoader } from '@/components/PageLoader';
 import { notifyError, notifySuccess } from '@/components/notify';
@@ -130,9 +131,7 @@ function UserScreen({ id, stored }: { id: number | null; stored: UserDetail | nu
         {t('admin.user.back')}
       </Anchor>
       {stored && !stored.has_password ? (
-        <Text size="xs" c="orange.9" mb="xs" role="note">
-          {t('admin.user.noPassword')}
-        </Text>
+        <Note>{t('admin.user.noPassword')}</Note>
       ) : null}
       <UserForm user={stored} busy={save.isPending} canSave={mayEdit} onSave={onSave} />
 

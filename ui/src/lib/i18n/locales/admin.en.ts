@@ -65,7 +65,7 @@ export const adminEn: Shape<typeof adminTr> = {
   },
   matrix: {
     module: 'Module',
-    cell: '{{module}} · {{action}}',
+    cell: '{{module}} ({{code}}) · {{action}}',
     allow: 'Allowed',
     deny: 'Refused',
     inherit: 'Inherits',

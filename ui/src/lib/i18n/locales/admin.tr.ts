@@ -61,7 +61,7 @@ export const adminTr = {
   },
   matrix: {
     module: 'Modül',
-    cell: '{{module}} · {{action}}',
+    cell: '{{module}} ({{code}}) · {{action}}',
     allow: 'İzin',
     deny: 'Ret',
     inherit: 'Devralır',
