@@ -3,6 +3,7 @@ import { useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { useSearchParams } from 'react-router';
 import { ErrorAlert } from '@/components/ErrorAlert';
+import { Note } from '@/components/Note';
 import { PageHeader } from '@/components/PageHeader';
 import { notifyError, notifySuccess } from '@/components/notify';
 import { isAdministrator } from '@/lib/auth/claims';
@@ -13,8 +14,9 @@ import { useDepartments, useMarkets, useRoles } from '../api/get-roles';
 import { useRoleList, useSaveRoleList, type RoleList } from '../api/role-lists';
 import { useRoleDepartmentGrants, useRoleGrants, useSaveRoleGrants } from '../api/role-permissions';
 import { GrantsEditor } from './GrantsEditor';
+import { RoleMembers } from './RoleMembers';
 
-const TABS = ['grants', 'department', 'lists', 'overview'] as const;
+const TABS = ['grants', 'department', 'lists', 'members', 'overview'] as const;
 type Tab = (typeof TABS)[number];
 
 interface Role {
@@ -74,6 +76,8 @@ export function RolesPage() {
                 <Tabs.Tab value="grants">{t('admin.roles.tabs.grants')}</Tabs.Tab>
                 <Tabs.Tab value="department">{t('admin.roles.tabs.department')}</Tabs.Tab>
                 <Tabs.Tab value="lists">{t('admin.roles.tabs.lists')}</Tabs.Tab>
+                {/* Replacing a user's roles is the administrator's route. */}
+                {isAdministrator(claims) ? <Tabs.Tab value="members">{t('admin.roles.tabs.members')}</Tabs.Tab> : null}
                 <Tabs.Tab value="overview">{t('admin.roles.tabs.overview')}</Tabs.Tab>
               </Tabs.List>
               <Tabs.Panel value="grants">
@@ -83,11 +87,17 @@ export function RolesPage() {
                 <RoleDepartmentGrants key={role.id} role={role} catalogue={catalogue.data} fence={fence} />
               </Tabs.Panel>
               <Tabs.Panel value="lists">
+                <Note>{t('admin.roles.listsNote')}</Note>
                 <Group align="flex-start" grow>
                   <RoleListEditor key={`${role.id}-d`} role={role} list="departments" />
                   <RoleListEditor key={`${role.id}-p`} role={role} list="piyasalar" />
                 </Group>
               </Tabs.Panel>
+              {isAdministrator(claims) ? (
+                <Tabs.Panel value="members">
+                  <RoleMembers role={{ code: role.code, title: role.title || role.code }} />
+                </Tabs.Panel>
+              ) : null}
               <Tabs.Panel value="overview">
                 <Overview catalogue={catalogue.data} />
               </Tabs.Panel>

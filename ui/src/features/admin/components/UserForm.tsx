@@ -58,11 +58,15 @@ interface UserFormProps {
   user: UserDetail | null;
   busy: boolean;
   canSave: boolean;
+  // The service lets only an administrator give the administrator role.
+  mayGiveAdmin: boolean;
   onSave: (body: UserWrite, values: UserFormValues) => void;
 }
 
+export const ADMIN_ROLE = 'admin';
+
 // One user's header and assignments, saved together.
-export function UserForm({ user, busy, canSave, onSave }: UserFormProps) {
+export function UserForm({ user, busy, canSave, mayGiveAdmin, onSave }: UserFormProps) {
   const { t } = useTranslation();
   const lookups = useUserLookups();
   const form = useForm<UserFormValues>({
@@ -110,7 +114,9 @@ export function UserForm({ user, busy, canSave, onSave }: UserFormProps) {
             <MultiSelect
               label={t('admin.user.roles')}
               searchable
-              data={options(lookups.roles.data, form.values.roles)}
+              data={options(lookups.roles.data, form.values.roles).map((o) =>
+                o.value === ADMIN_ROLE && !mayGiveAdmin ? { ...o, disabled: true, label: t('admin.user.adminRoleFenced', { role: o.label }) } : o,
+              )}
               nothingFoundMessage={t('admin.nothingFound')}
               {...form.getInputProps('roles')}
             />

@@ -9,13 +9,14 @@ import { PageHeader } from '@/components/PageHeader';
 import { PageLoader } from '@/components/PageLoader';
 import { notifyError, notifySuccess } from '@/components/notify';
 import { paths } from '@/config/paths';
-import { usePermissions } from '@/lib/auth/use-session';
+import { isAdministrator } from '@/lib/auth/claims';
+import { useClaims, usePermissions } from '@/lib/auth/use-session';
 import { useFirstRowMark } from '@/lib/perf/first-row-mark';
 import { useUser, type UserDetail } from '../api/get-user';
 import { useSaveUser, type UserWrite } from '../api/save-user';
 import { useResetPassword, useSendResetMail, useSyncMarkets } from '../api/user-actions';
 import { ADMIN_PERMISSIONS } from '../permissions';
-import { UserForm, formValuesOf, type UserFormValues } from './UserForm';
+import { ADMIN_ROLE, UserForm, formValuesOf, type UserFormValues } from './UserForm';
 import { UserPermissions } from './UserPermissions';
 
 type Dialog = 'reset' | 'mail' | null;
@@ -51,7 +52,11 @@ function UserScreen({ id, stored }: { id: number | null; stored: UserDetail | nu
   const sync = useSyncMarkets();
   const [dialog, setDialog] = useState<Dialog>(null);
   const [temporary, setTemporary] = useState('');
-  const mayEdit = can(id === null ? ADMIN_PERMISSIONS.createUser : ADMIN_PERMISSIONS.editUser);
+  const callerIsAdmin = isAdministrator(useClaims());
+  // An administrator's account is changed by administrators only (the
+  // service refuses anyone else).
+  const fenced = !callerIsAdmin && (stored?.roles ?? []).includes(ADMIN_ROLE);
+  const mayEdit = can(id === null ? ADMIN_PERMISSIONS.createUser : ADMIN_PERMISSIONS.editUser) && !fenced;
   const maySync = can(ADMIN_PERMISSIONS.syncMarkets);
   useFirstRowMark(id === null ? 'new-user' : 'user', true);
 
@@ -133,7 +138,8 @@ function UserScreen({ id, stored }: { id: number | null; stored: UserDetail | nu
       {stored && !stored.has_password ? (
         <Note>{t('admin.user.noPassword')}</Note>
       ) : null}
-      <UserForm user={stored} busy={save.isPending} canSave={mayEdit} onSave={onSave} />
+      {fenced ? <Note>{t('admin.user.adminAccountFenced')}</Note> : null}
+      <UserForm user={stored} busy={save.isPending} canSave={mayEdit} mayGiveAdmin={callerIsAdmin} onSave={onSave} />
 
       {stored && mayEdit ? (
         <Tabs defaultValue="overrides" keepMounted={false}>
