@@ -1,4 +1,4 @@
-import { Badge, Box, Loader, Table, Tabs, Text } from '@mantine/core';
+import { Box, Loader, Table, Tabs, Text } from '@mantine/core';
 import { useTranslation } from 'react-i18next';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { notifyError, notifySuccess } from '@/components/notify';
@@ -78,9 +78,9 @@ export function UserPermissions({ user }: { user: UserDetail }) {
                       </Text>
                     </Table.Td>
                     <Table.Td>
-                      <Badge size="xs" variant="outline" color={LEVEL_COLOR[p.level]}>
+                      <Text span size="xs" c={LEVEL_COLOR[p.level]}>
                         {t(`admin.effective.levels.${p.level}`)}
-                      </Badge>
+                      </Text>
                     </Table.Td>
                   </Table.Tr>
                 ))}

@@ -1,4 +1,4 @@
-import { Anchor, Badge, Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
+import { Anchor, Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
 import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
 import { useEffect, useRef, useState } from 'react';
 import { useTranslation } from 'react-i18next';
@@ -87,9 +87,9 @@ export function UsersPage() {
                     )}
                   </Table.Td>
                   <Table.Td>
-                    <Badge size="xs" variant="light" color={u.is_active ? 'teal.9' : 'gray.8'}>
+                    <Text span size="xs" fw={u.is_active ? 400 : 600} c={u.is_active ? 'gray.8' : 'red.9'}>
                       {u.is_active ? t('admin.users.active') : t('admin.users.inactive')}
-                    </Badge>
+                    </Text>
                   </Table.Td>
                   <Table.Td>{u.role_names}</Table.Td>
                   <Table.Td>{u.department_names}</Table.Td>
