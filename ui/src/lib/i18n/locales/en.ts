@@ -1,3 +1,4 @@
+import { financeEn } from './finance.en';
 import type { Translation } from './tr';
 
 export const en: Translation = {
@@ -219,4 +220,5 @@ export const en: Translation = {
     activity: { title: 'Activity log' },
     roles: { title: 'Role assignments' },
   },
+  finance: financeEn,
 };

@@ -1,3 +1,5 @@
+import { financeTr } from './finance.tr';
+
 // Turkish, the users' language and the default. Every text the page shows
 // is here; en.ts has the same keys (the type below makes sure of it).
 export const tr = {
@@ -219,6 +221,7 @@ export const tr = {
     activity: { title: 'İşlem kayıtları' },
     roles: { title: 'Rol atamaları' },
   },
+  finance: financeTr,
 };
 
 type Shape<T> = { [K in keyof T]: T[K] extends string ? string : Shape<T[K]> };
