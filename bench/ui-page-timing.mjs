@@ -32,6 +32,8 @@ const PAGES = [
   { name: 'new-order', url: () => '/orders/new' },
   { name: 'edit-order', url: ({ orderId }) => orderId && `/orders/${encodeURIComponent(orderId)}` },
   { name: 'close-ready', url: () => '/orders/close-ready' },
+  { name: 'finance-customers', url: () => '/finance/customers' },
+  { name: 'finance-statements', url: () => `/finance/statements?account=${encodeURIComponent('IST 1002')}` },
 ];
 
 const ORIGIN = process.env.BENCH_ORIGIN;

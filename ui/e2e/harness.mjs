@@ -18,6 +18,8 @@ export const WAIT = 20_000;
 export const USERS = {
   sales: { username: 'ayse.demir', password: 'Satis.Ayse2026' },
   admin: { username: 'admin', password: 'Demo.Admin2026' },
+  // Finance and Accounting, every market: statements and their documents.
+  finance: { username: 'zeynep.arslan', password: 'Finans.Zeynep2026' },
 };
 
 export async function launch() {

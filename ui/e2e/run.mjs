@@ -62,10 +62,14 @@ const port = await new Promise((resolve) => {
 });
 const origin = `http://127.0.0.1:${port}`;
 const work = mkdtempSync(path.join(os.tmpdir(), 'korvel-e2e-'));
-// The order form's fonts, which the service reads from fonts/ in its
-// working directory (scripts/test.sh links them into the repository).
-const fonts = path.resolve(uiDir, '..', 'fonts');
-if (existsSync(fonts)) symlinkSync(fonts, path.join(work, 'fonts'));
+// The documents' fonts and logo, which the service reads from fonts/ and
+// public/ in its working directory (scripts/test.sh links the fonts into
+// the repository; the logo is kept there). The statements cannot be
+// written without the logo.
+for (const dir of ['fonts', 'public']) {
+  const source = path.resolve(uiDir, '..', dir);
+  if (existsSync(source)) symlinkSync(source, path.join(work, dir));
+}
 const logPath = path.join(work, 'server.log');
 const server = spawn(path.resolve(binary), [], {
   cwd: work,

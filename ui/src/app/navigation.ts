@@ -9,6 +9,12 @@ export const pagePermissions = {
   editOrder: { module: 'order', action: 'view' },
   // The close-ready list and the closing itself are both order:update.
   closeReady: { module: 'order', action: 'update' },
+  // The account and customer lists are both customer:view.
+  financeCustomers: { module: 'customer', action: 'view' },
+  // The statement, its invoice lines and today's rates are finance:view.
+  // Its account picker reads the account list (customer:view); without
+  // that the picker says so, and a statement link still opens.
+  financeStatements: { module: 'finance', action: 'view' },
   users: { module: 'user', action: 'view' },
   newUser: { module: 'user', action: 'insert' },
   // Reading one user is user:update, as saving it is.
@@ -38,6 +44,13 @@ export const navigation: NavGroup[] = [
       { labelKey: 'nav.newOrder', href: paths.orders.create.getHref(), permission: pagePermissions.newOrder },
       { labelKey: 'nav.ordersList', href: paths.orders.list.getHref(), permission: pagePermissions.ordersList },
       { labelKey: 'nav.closeReady', href: paths.orders.closeReady.getHref(), permission: pagePermissions.closeReady },
+    ],
+  },
+  {
+    labelKey: 'finance.nav.group',
+    entries: [
+      { labelKey: 'finance.nav.customers', href: paths.finance.customers.getHref(), permission: pagePermissions.financeCustomers },
+      { labelKey: 'finance.nav.statements', href: paths.finance.statements.getHref(), permission: pagePermissions.financeStatements },
     ],
   },
   {

@@ -25,6 +25,8 @@ export function createRouter() {
             { path: paths.orders.closeReady.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.CloseReadyRoute })) },
             { path: paths.orders.create.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.NewOrderRoute })) },
             { path: paths.orders.edit.path, lazy: () => import('./routes/orders').then((m) => ({ Component: m.EditOrderRoute })) },
+            { path: paths.finance.customers.path, lazy: () => import('./routes/finance').then((m) => ({ Component: m.CustomersRoute })) },
+            { path: paths.finance.statements.path, lazy: () => import('./routes/finance').then((m) => ({ Component: m.StatementsRoute })) },
             { path: paths.admin.users.path, lazy: () => import('./routes/admin').then((m) => ({ Component: m.UsersRoute })) },
             { path: paths.admin.newUser.path, lazy: () => import('./routes/admin').then((m) => ({ Component: m.NewUserRoute })) },
             { path: paths.admin.user.path, lazy: () => import('./routes/admin').then((m) => ({ Component: m.UserRoute })) },

@@ -30,6 +30,32 @@ export const paths = {
     closeReady: { path: '/orders/close-ready', getHref: () => '/orders/close-ready' },
     edit: { path: '/orders/:id', getHref: (id: string) => `/orders/${encodeURIComponent(id)}` },
   },
+  finance: {
+    customers: {
+      path: '/finance/customers',
+      getHref: (list?: string, search?: string) => {
+        const query = new URLSearchParams();
+        if (list) query.set('list', list);
+        if (search) query.set('search', search);
+        const text = query.toString();
+        return text ? `/finance/customers?${text}` : '/finance/customers';
+      },
+    },
+    // A statement's whole choice is in its address, so that a link shared
+    // or bookmarked opens the same statement; the transaction kinds only
+    // when not all of them are chosen (an empty kind is written "kind=").
+    statements: {
+      path: '/finance/statements',
+      getHref: (choice?: { account: string; from?: string; to?: string; kinds?: readonly string[] }) => {
+        if (!choice) return '/finance/statements';
+        const query = new URLSearchParams({ account: choice.account });
+        if (choice.from) query.set('from', choice.from);
+        if (choice.to) query.set('to', choice.to);
+        for (const kind of choice.kinds ?? []) query.append('kind', kind);
+        return `/finance/statements?${query}`;
+      },
+    },
+  },
   admin: {
     users: { path: '/admin/users', getHref: () => '/admin/users' },
     newUser: { path: '/admin/users/new', getHref: () => '/admin/users/new' },

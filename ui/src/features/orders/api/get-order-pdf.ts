@@ -9,13 +9,6 @@ export async function getOrderPdf(id: string): Promise<Blob> {
   return new Blob([unwrap(result) as Blob], { type: 'application/pdf' });
 }
 
-export function openBlob(blob: Blob, target: Window | null): void {
-  const url = URL.createObjectURL(blob);
-  if (target) target.location.href = url;
-  else window.open(url, '_blank', 'noopener');
-  setTimeout(() => URL.revokeObjectURL(url), 60_000);
-}
-
 export function useOrderPdf() {
   return useMutation({ mutationFn: getOrderPdf });
 }

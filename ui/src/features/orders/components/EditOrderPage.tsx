@@ -2,7 +2,7 @@ import { useTranslation } from 'react-i18next';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { PageLoader } from '@/components/PageLoader';
-import { useCustomers } from '../api/get-customers';
+import { useCustomers } from '@/lib/api/get-customers';
 import { useOrder } from '../api/get-order';
 import { OrderEntry } from './OrderEntry';
 

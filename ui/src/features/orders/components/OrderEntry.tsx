@@ -8,27 +8,28 @@ import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
 import { notifyError, notifySuccess } from '@/components/notify';
 import { paths } from '@/config/paths';
+import { useCustomers } from '@/lib/api/get-customers';
+import { LOCAL_CURRENCY, useTodayCurrency } from '@/lib/api/get-today-currency';
 import { useClaims, usePermissions } from '@/lib/auth/use-session';
+import { useFormatters } from '@/lib/i18n/format';
+import { openBlob } from '@/lib/open-blob';
 import { useFirstRowMark } from '@/lib/perf/first-row-mark';
+import { foldedFilter } from '@/lib/search';
 import { useCreateOrder } from '../api/create-order';
-import { useCustomers } from '../api/get-customers';
 import type { StoredOrder } from '../api/get-order';
-import { openBlob, useOrderPdf } from '../api/get-order-pdf';
+import { useOrderPdf } from '../api/get-order-pdf';
 import { getPricesQueryOptions } from '../api/get-prices';
 import { getProductColorsQueryOptions } from '../api/get-product-colors';
 import { getProductColorSizesQueryOptions } from '../api/get-product-colorsize';
 import { getProductSecondColorsQueryOptions } from '../api/get-product-secondcolor';
 import { useProducts } from '../api/get-products';
-import { LOCAL_CURRENCY, useTodayCurrency } from '../api/get-today-currency';
 import { LineRefusal } from '../api/order-refusal';
 import { useUpdateOrder } from '../api/update-order';
 import { useValidateOrder, type OrderWrite } from '../api/validate-order';
 import { clearDraft, draftKey, isEmptyDraft, loadDraft, saveDraft, type Draft, type DraftHeader } from '../draft';
 import { checkEntry, type EntryProblems } from '../entry-checks';
 import { newLines, orderTotals, rowKey, rowsFromLines, sortSizes, splitCellKey, updatedLines, type Cell, type GridRow } from '../grid';
-import { foldedFilter } from '../search';
 import { OrderGrid } from './OrderGrid';
-import { useFormatters } from './format';
 
 export const ORDER_PERMISSIONS = {
   insert: { module: 'order', action: 'insert' },

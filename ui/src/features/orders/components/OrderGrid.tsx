@@ -1,12 +1,12 @@
 import { Box, Group, NumberInput, Table, Text } from '@mantine/core';
 import { useEffect, useRef, type KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
+import { useFormatters } from '@/lib/i18n/format';
 import { useOrderInventory } from '../api/get-order-inventory';
 import { usePrices } from '../api/get-prices';
 import { useProductColors } from '../api/get-product-colors';
 import { useProductDetail } from '../api/get-product-detail';
 import { cellKey, moveCell, parseQuantity, rowAmount, rowQuantity, sortSizes, type Cell, type GridRow, type MoveKey } from '../grid';
-import { useFormatters } from './format';
 
 export interface GridProps {
   rows: GridRow[];

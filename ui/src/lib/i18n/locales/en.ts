@@ -1,4 +1,5 @@
 import { adminEn } from './admin.en';
+import { financeEn } from './finance.en';
 import type { Translation } from './tr';
 
 export const en: Translation = {
@@ -217,4 +218,5 @@ export const en: Translation = {
     totals: { title: 'Order totals', quantity: 'Total quantity', amount: 'Amount', vat: 'VAT ({{rate}}%)', total: 'Grand total' },
   },
   admin: adminEn,
+  finance: financeEn,
 };

@@ -1,6 +1,8 @@
 // Turkish, the users' language and the default. Every text the page shows
 // is here; en.ts has the same keys (the type below makes sure of it).
 import { adminTr } from './admin.tr';
+import { financeTr } from './finance.tr';
+
 export const tr = {
   app: { name: 'Korvel', tagline: 'Toptan satış', skipToContent: 'Ana içeriğe geç', toggleNav: 'Menüyü aç veya kapat' },
   common: {
@@ -217,6 +219,7 @@ export const tr = {
     totals: { title: 'Sipariş toplamı', quantity: 'Toplam adet', amount: 'Tutar', vat: 'KDV (%{{rate}})', total: 'Genel toplam' },
   },
   admin: adminTr,
+  finance: financeTr,
 };
 
 type Shape<T> = { [K in keyof T]: T[K] extends string ? string : Shape<T[K]> };

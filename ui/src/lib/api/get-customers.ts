@@ -5,8 +5,9 @@ import type { components } from '@/lib/api/schema';
 
 export type Customer = components['schemas']['CustomerList'];
 
-// The customers the caller may order for (the service limits the list to
-// the caller's markets); searched on the page by code and name.
+// The active customers of the caller's markets (the service limits the
+// list); the order entry picks from it and the finance customer list shows
+// it, both searching on the page, so both read it under one key.
 export async function getCustomers(signal?: AbortSignal): Promise<Customer[]> {
   return unwrap(await api.GET('/api/customer-list', { signal })) ?? [];
 }

@@ -1,4 +1,4 @@
-import { queryOptions, useQuery } from '@tanstack/react-query';
+import { queryOptions, useQueries, useQuery } from '@tanstack/react-query';
 import { api } from '@/lib/api/client';
 import { unwrap } from '@/lib/api/errors';
 
@@ -14,4 +14,11 @@ export const getTodayCurrencyQueryOptions = (code: string) =>
 
 export function useTodayCurrency(code: string) {
   return useQuery({ ...getTodayCurrencyQueryOptions(code), enabled: code !== '' && code !== LOCAL_CURRENCY });
+}
+
+// Today's rates of several currencies at once, each beside its code.
+export function useTodayCurrencies(codes: readonly string[]) {
+  const foreign = codes.filter((c) => c !== LOCAL_CURRENCY);
+  const results = useQueries({ queries: foreign.map((code) => getTodayCurrencyQueryOptions(code)) });
+  return foreign.map((code, i) => ({ code, rate: results[i]! }));
 }
