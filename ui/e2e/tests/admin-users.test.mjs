@@ -16,6 +16,8 @@ const MENU = [
   ['Yeni sipariş', 'order|insert'],
   ['Sipariş listesi', 'order|view'],
   ['Kapanmaya hazır', 'order|update'],
+  ['Cari ve müşteriler', 'customer|view'],
+  ['Cari hesap ekstresi', 'finance|view'],
   ['Kullanıcılar', 'user|view'],
   ['İşlem kayıtları', 'user|view'],
   ['Roller ve yetkiler', 'user|update'],
@@ -98,7 +100,7 @@ test('an administrator creates a user with a role, department and market, gives 
     await user.page.getByRole('heading', { name: 'Hoş geldiniz, deniz.yildiz' }).waitFor();
     const allowed = new Set((await apiCall(adminToken, 'GET', `/api/users/${id}/permissions/effective`)).filter((p) => p.allowed).map((p) => `${p.module}|${p.action}`));
     const expected = MENU.filter(([, pair]) => allowed.has(pair)).map(([name]) => name);
-    assert.deepEqual(expected, ['Sipariş listesi'], 'a viewer reads the order list only');
+    assert.deepEqual(expected, ['Sipariş listesi', 'Cari ve müşteriler', 'Cari hesap ekstresi'], 'a viewer reads orders, customers and statements');
     await menu(user.page).getByRole('link', { name: 'Sipariş listesi' }).waitFor();
     assert.deepEqual(await shownEntries(user.page), expected);
     await menu(user.page).getByRole('link', { name: 'Sipariş listesi' }).click();
