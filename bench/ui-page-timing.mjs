@@ -32,6 +32,10 @@ const PAGES = [
   { name: 'new-order', url: () => '/orders/new' },
   { name: 'edit-order', url: ({ orderId }) => orderId && `/orders/${encodeURIComponent(orderId)}` },
   { name: 'close-ready', url: () => '/orders/close-ready' },
+  // Needs user:view, which only the administrator holds in the demo data:
+  // run with BENCH_USER=admin, or it shows the refusal and is reported as
+  // never marking.
+  { name: 'activity', url: () => '/admin/activity' },
 ];
 
 const ORIGIN = process.env.BENCH_ORIGIN;
