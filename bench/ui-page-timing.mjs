@@ -34,6 +34,10 @@ const PAGES = [
   { name: 'close-ready', url: () => '/orders/close-ready' },
   { name: 'finance-customers', url: () => '/finance/customers' },
   { name: 'finance-statements', url: () => `/finance/statements?account=${encodeURIComponent('IST 1002')}` },
+  // Needs user:view, which only the administrator holds in the demo data:
+  // run with BENCH_USER=admin, or it shows the refusal and is reported as
+  // never marking.
+  { name: 'activity', url: () => '/admin/activity' },
 ];
 
 const ORIGIN = process.env.BENCH_ORIGIN;

@@ -6,7 +6,7 @@ import reactHooks from 'eslint-plugin-react-hooks';
 // Imports run one way: lib → components → features → app. A feature never
 // reaches into another feature; what two need moves down to components/
 // or lib/.
-const features = ['auth', 'orders', 'finance', 'admin'];
+const features = ['auth', 'orders', 'finance', 'admin', 'activity'];
 
 export default tseslint.config(
   { ignores: ['dist', 'node_modules', 'src/lib/api/schema.d.ts', 'e2e'] },

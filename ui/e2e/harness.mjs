@@ -1,7 +1,7 @@
 // What every browser test needs: the service's origin (started by run.mjs),
 // headless Debian Chromium through playwright-core, axe on every page, and
 // a screenshot of each page under the screenshot folder.
-import { readFileSync, mkdirSync } from 'node:fs';
+import { existsSync, readFileSync, readdirSync, mkdirSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import assert from 'node:assert/strict';
@@ -14,6 +14,8 @@ export const ORIGIN = process.env.KORVEL_E2E_ORIGIN ?? '';
 export const SHOTS = process.env.KORVEL_E2E_SHOTS ?? path.resolve('build/browser');
 export const CHROMIUM = process.env.KORVEL_E2E_CHROMIUM ?? '/usr/bin/chromium';
 export const WAIT = 20_000;
+// The Graph stand-in's mail folder (run.mjs), empty when there is none.
+export const MAIL_DIR = process.env.KORVEL_E2E_MAIL_DIR ?? '';
 
 export const USERS = {
   sales: { username: 'ayse.demir', password: 'Satis.Ayse2026' },
@@ -139,4 +141,18 @@ export async function pickOption(page, label, text) {
     if (await closed(3_000)) return;
   }
   throw new Error(`${label}: Enter did not take the option naming "${text}"`);
+}
+
+// The mails the Graph stand-in has taken so far, oldest first: each the
+// sendMail body as Graph received it, with the recipients' addresses.
+export function receivedMails() {
+  if (!MAIL_DIR || !existsSync(MAIL_DIR)) return [];
+  return readdirSync(MAIL_DIR)
+    .filter((f) => f.endsWith('.json'))
+    .sort()
+    .map((f) => {
+      const { from, sendMail } = JSON.parse(readFileSync(path.join(MAIL_DIR, f), 'utf8'));
+      const message = sendMail.message;
+      return { file: f, from, to: message.toRecipients.map((r) => r.emailAddress.address), subject: message.subject, html: message.body.content };
+    });
 }

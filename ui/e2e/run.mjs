@@ -53,15 +53,42 @@ const pgConn = process.env.KORVEL_E2E_POSTGRES_CONN;
 const erpConn = process.env.KORVEL_E2E_ERP_CONN;
 if (!pgConn || !erpConn) skip('no databases (KORVEL_E2E_POSTGRES_CONN, KORVEL_E2E_ERP_CONN); run scripts/test.sh');
 
-const port = await new Promise((resolve) => {
-  const s = createServer();
-  s.listen(0, '127.0.0.1', () => {
-    const { port: p } = s.address();
-    s.close(() => resolve(p));
+const freePort = () =>
+  new Promise((resolve) => {
+    const s = createServer();
+    s.listen(0, '127.0.0.1', () => {
+      const { port: p } = s.address();
+      s.close(() => resolve(p));
+    });
   });
-});
+const port = await freePort();
 const origin = `http://127.0.0.1:${port}`;
 const work = mkdtempSync(path.join(os.tmpdir(), 'korvel-e2e-'));
+// The mail goes to the Graph stand-in built beside the service, which keeps
+// every message it takes as a JSON file in the mail folder, where the tests
+// read it (KORVEL_E2E_MAIL_DIR). Without it the mail goes nowhere and the
+// tests that read mail are skipped.
+const standinBinary = path.join(path.dirname(path.resolve(binary)), 'graph-standin');
+const mailDir = path.join(work, 'mail');
+const standinLog = path.join(work, 'graph-standin.log');
+let standin = null;
+let graphOrigin = null;
+if (existsSync(standinBinary)) {
+  const standinPort = await freePort();
+  graphOrigin = `http://127.0.0.1:${standinPort}`;
+  standin = spawn(standinBinary, [], {
+    cwd: work,
+    stdio: ['ignore', openSync(standinLog, 'w'), openSync(standinLog, 'a')],
+    env: {
+      PATH: '/usr/bin:/bin',
+      AZURE_TENANT_ID: 'tenant',
+      AZURE_CLIENT_ID: 'client',
+      AZURE_CLIENT_SECRET: 'secret',
+      GRAPH_STANDIN_ADDR: `127.0.0.1:${standinPort}`,
+      GRAPH_STANDIN_MAIL_DIR: mailDir,
+    },
+  });
+}
 // The documents' fonts and logo, which the service reads from fonts/ and
 // public/ in its working directory (scripts/test.sh links the fonts into
 // the repository; the logo is kept there). The statements cannot be
@@ -89,6 +116,7 @@ const server = spawn(path.resolve(binary), [], {
     FRONTEND_URL: origin,
     ACTIVITY_SPOOL_DIR: 'off',
     LOG_LEVEL: 'info',
+    ...(graphOrigin ? { AZURE_AUTHORITY_URL: graphOrigin, GRAPH_BASE_URL: graphOrigin } : {}),
   },
 });
 const serverLog = () => (existsSync(logPath) ? readFileSync(logPath, 'utf8').slice(-20000) : '');
@@ -126,6 +154,7 @@ try {
       KORVEL_E2E_ORIGIN: origin,
       KORVEL_E2E_SHOTS: path.resolve(shots),
       KORVEL_E2E_CHROMIUM: chromiumPath,
+      KORVEL_E2E_MAIL_DIR: standin ? mailDir : '',
     },
   });
   status = await new Promise((resolve) => runner.on('exit', (code) => resolve(code ?? 1)));
@@ -136,6 +165,10 @@ try {
 } finally {
   server.kill('SIGTERM');
   await new Promise((resolve) => (server.exitCode !== null ? resolve() : server.on('exit', resolve)));
+  if (standin) {
+    standin.kill('SIGTERM');
+    await new Promise((resolve) => (standin.exitCode !== null ? resolve() : standin.on('exit', resolve)));
+  }
   rmSync(work, { recursive: true, force: true });
 }
 process.exit(status);
