@@ -1,6 +1,6 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { USERS, apiCall, apiLogin, checkPage, launch, newPage, signIn } from '../harness.mjs';
+import { MAIL_DIR, USERS, apiCall, apiLogin, checkPage, launch, newPage, receivedMails, signIn } from '../harness.mjs';
 
 let browser;
 before(async () => {
@@ -77,4 +77,49 @@ test('a reset link shows the rules as they are met and refuses a dead link with 
   assert.match(await alert.getByTestId('error-detail').innerText(), /^Sistemin iletisi: \S/);
   await checkPage(page, 'password-reset');
   await context.close();
+});
+
+test('a user without a password gets a reset link by mail from the administrator, sets one and signs in', { skip: !MAIL_DIR && 'no Graph stand-in' }, async () => {
+  const admin = await newPage(browser);
+  const user = await newPage(browser);
+  try {
+    const { page } = admin;
+    await signIn(page, USERS.admin);
+    await page.getByRole('heading', { name: 'Hoş geldiniz, admin' }).waitFor();
+    await page.goto('/admin/users?search=selin');
+    await page.getByRole('link', { name: 'selin.koc' }).click();
+    await page.getByRole('heading', { name: 'Kullanıcı: selin.koc' }).waitFor();
+    await page.getByText('henüz parolası yok', { exact: false }).waitFor();
+    const before = receivedMails().length;
+    await page.getByRole('button', { name: 'Sıfırlama bağlantısı gönder' }).click();
+    const dialog = page.getByRole('dialog', { name: 'Sıfırlama bağlantısı gönderilsin mi?' });
+    await dialog.getByText('selin.koc@varnetekstil.com.tr', { exact: false }).waitFor();
+    await checkPage(page, 'admin-user-mail');
+    await dialog.getByRole('button', { name: 'Gönder' }).click();
+    await page.getByText('Bağlantı selin.koc@varnetekstil.com.tr adresine gönderildi.').waitFor();
+
+    // The mail as the Graph stand-in took it, and the link in it.
+    let mail;
+    for (let i = 0; i < 50 && !mail; i++) {
+      mail = receivedMails().slice(before).find((m) => m.to.includes('selin.koc@varnetekstil.com.tr'));
+      if (!mail) await new Promise((r) => setTimeout(r, 100));
+    }
+    assert.ok(mail, 'the reset mail reached the stand-in');
+    const link = mail.html.match(/href="([^"]*\/password-reset\/[^"]+)"/)?.[1];
+    assert.ok(link?.startsWith(process.env.KORVEL_E2E_ORIGIN), `a link to this front-end: ${link}`);
+
+    await user.page.goto(link);
+    await user.page.getByRole('heading', { name: 'Yeni parola belirleyin' }).waitFor();
+    await user.page.getByRole('textbox', { name: 'Yeni parola', exact: true }).fill('Selin.Koc2027');
+    await user.page.getByRole('textbox', { name: 'Yeni parola (tekrar)', exact: true }).fill('Selin.Koc2027');
+    await user.page.getByRole('button', { name: 'Parolayı kaydet' }).click();
+    await user.page.getByText('Parolanız kaydedildi.', { exact: false }).waitFor();
+    await user.page.getByRole('link', { name: 'Giriş sayfasına git' }).click();
+    await signIn(user.page, { username: 'selin.koc', password: 'Selin.Koc2027' });
+    await user.page.getByRole('heading', { name: 'Hoş geldiniz, selin.koc' }).waitFor();
+    assert.deepEqual(admin.problems.concat(user.problems), []);
+  } finally {
+    await admin.context.close();
+    await user.context.close();
+  }
 });
