@@ -34,9 +34,13 @@ const PAGES = [
   { name: 'close-ready', url: () => '/orders/close-ready' },
   { name: 'finance-customers', url: () => '/finance/customers' },
   { name: 'finance-statements', url: () => `/finance/statements?account=${encodeURIComponent('IST 1002')}` },
-  // Needs user:view, which only the administrator holds in the demo data:
-  // run with BENCH_USER=admin, or it shows the refusal and is reported as
-  // never marking.
+  // The administration pages need user:view or user:update, which only the
+  // administrator holds in the demo data: run with BENCH_USER=admin, or
+  // they show the refusal and are reported as never marking.
+  { name: 'users', url: () => '/admin/users' },
+  { name: 'user', url: () => '/admin/users/1000001' },
+  { name: 'new-user', url: () => '/admin/users/new' },
+  { name: 'roles', url: () => '/admin/roles' },
   { name: 'activity', url: () => '/admin/activity' },
 ];
 

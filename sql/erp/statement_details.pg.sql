@@ -8,6 +8,12 @@
 -- Codes match ignoring case, as under the ERP's case-insensitive collation;
 -- dates are converted as SQL Server converts them (dbo.mssql_date: an empty
 -- text is 1900-01-01); the transaction-kind parameters are $4, $5, ...
+-- The transaction kind is the entry's attribute of type 1. The attribute
+-- view (CurrAccBookATAttributesFilter, whose ATAtt01 is that attribute) is
+-- an aggregate over every entry of the ledger; joined or tested per row it
+-- is grouped whole, some 200,000 entries, for a statement of a few dozen.
+-- So the attribute table is read by its key instead (one attribute of each
+-- type per entry, which is what the view's columns are).
 SELECT
     to_char(a.InvoiceDate, 'YYYY-MM-DD') AS Belge_Tarihi,
     a.InvoiceNumber AS Belge_Ref_Numarasi,
@@ -64,9 +70,10 @@ WHERE a.CurrAccCode ILIKE $1::text
       {{ALL_KINDS}}
       OR EXISTS (
           SELECT 1
-          FROM CurrAccBookATAttributesFilter f
+          FROM trCurrAccBookATAttribute f
           WHERE f.CurrAccBookID = a.CurrAccBookID
-            AND f.ATAtt01 IN ({{PARISLEMLER}})
+            AND f.AttributeTypeCode = 1
+            AND f.AttributeCode IN ({{PARISLEMLER}})
       )
   )
 GROUP BY a.InvoiceDate, a.InvoiceNumber, a.ItemCode, a.ColorCode

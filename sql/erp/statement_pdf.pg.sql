@@ -11,7 +11,15 @@
 -- case (ILIKE), as under the ERP's case-insensitive collation; entries that
 -- tie on the date follow SQL Server's identifier order (mssql_uuid_order).
 -- The transaction-kind parameters are $4, $5, ...
-WITH Opening AS (
+-- The transaction kind is the entry's attribute of type 1. The attribute
+-- view (CurrAccBookATAttributesFilter, whose ATAtt01 is that attribute) is
+-- an aggregate over every entry of the ledger; joined or tested per row it
+-- is grouped whole, some 200,000 entries, for a statement of a few dozen.
+-- So the attribute table is read by its key instead (one attribute of each
+-- type per entry, which is what the view's columns are), and the balance
+-- brought forward is computed once (MATERIALIZED), not again for every
+-- entry of the period.
+WITH Opening AS MATERIALIZED (
     SELECT
         b.CurrAccCode AS Cari_Kod,
         b.DocCurrencyCode AS Para_Birimi,
@@ -25,9 +33,10 @@ WITH Opening AS (
       AND b.DocumentDate < dbo.mssql_date($1::text)
       AND EXISTS (
           SELECT 1
-          FROM CurrAccBookATAttributesFilter f2
+          FROM trCurrAccBookATAttribute f2
           WHERE f2.CurrAccBookID = b.CurrAccBookID
-            AND f2.ATAtt01 IN ({{PARISLEMLER}})
+            AND f2.AttributeTypeCode = 1
+            AND f2.AttributeCode IN ({{PARISLEMLER}})
       )
     GROUP BY b.CurrAccCode, b.DocCurrencyCode
 ),
@@ -47,7 +56,7 @@ Movements AS (
             PARTITION BY b.CurrAccCode, c.CurrencyCode
             ORDER BY b.DocumentDate, dbo.mssql_uuid_order(b.CurrAccBookID)
         ) AS Hareket_Bakiyesi,
-        f.ATAtt01 AS Parislemler,
+        f.AttributeCode::text AS Parislemler,
         ROW_NUMBER() OVER (
             PARTITION BY b.CurrAccCode, c.CurrencyCode
             ORDER BY b.DocumentDate, dbo.mssql_uuid_order(b.CurrAccBookID)
@@ -59,16 +68,18 @@ Movements AS (
     LEFT JOIN trCurrAccBookCurrency c
         ON b.CurrAccBookID = c.CurrAccBookID
        AND b.DocCurrencyCode = c.CurrencyCode
-    LEFT JOIN CurrAccBookATAttributesFilter f
+    LEFT JOIN trCurrAccBookATAttribute f
         ON b.CurrAccBookID = f.CurrAccBookID
+       AND f.AttributeTypeCode = 1
     WHERE b.CurrAccCode ILIKE $3::text
       AND {{ACCOUNT_SCOPE}}
       AND b.DocumentDate BETWEEN dbo.mssql_date($1::text) AND dbo.mssql_date($2::text)
       AND EXISTS (
           SELECT 1
-          FROM CurrAccBookATAttributesFilter f2
+          FROM trCurrAccBookATAttribute f2
           WHERE f2.CurrAccBookID = b.CurrAccBookID
-            AND f2.ATAtt01 IN ({{PARISLEMLER}})
+            AND f2.AttributeTypeCode = 1
+            AND f2.AttributeCode IN ({{PARISLEMLER}})
       )
 )
 SELECT
@@ -107,14 +118,15 @@ SELECT
     (
         SELECT string_agg(k.ATAtt01, ',')
         FROM (
-            SELECT DISTINCT f3.ATAtt01
+            SELECT DISTINCT f3.AttributeCode::text AS ATAtt01
             FROM trCurrAccBook b
-            INNER JOIN CurrAccBookATAttributesFilter f3
+            INNER JOIN trCurrAccBookATAttribute f3
                 ON f3.CurrAccBookID = b.CurrAccBookID
+                AND f3.AttributeTypeCode = 1
             WHERE b.CurrAccCode ILIKE $3::text
               AND {{ACCOUNT_SCOPE}}
               AND b.DocumentDate < dbo.mssql_date($1::text)
-              AND f3.ATAtt01 IN ({{PARISLEMLER}})
+              AND f3.AttributeCode IN ({{PARISLEMLER}})
         ) k
     ) AS Parislemler,
     0 AS Hareket_Sirasi
