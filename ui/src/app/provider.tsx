@@ -19,6 +19,8 @@ const theme = createTheme({
     Button: { defaultProps: { size: 'sm' } },
     TextInput: { defaultProps: { size: 'sm' } },
     PasswordInput: { defaultProps: { size: 'sm' } },
+    // Every table of the application is a dense business table.
+    Table: { defaultProps: { fz: 'xs', withTableBorder: true, verticalSpacing: 3, horizontalSpacing: 'xs' } },
     NavLink: { styles: { root: { paddingBlock: 4 } } },
     Notification: { styles: { description: { color: 'var(--mantine-color-gray-8)' } } },
   },

@@ -1,6 +1,7 @@
 import { Box, Table, Text } from '@mantine/core';
 import { useVirtualizer } from '@tanstack/react-virtual';
-import { useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useLayoutEffect, type ReactNode } from 'react';
+import { useFillHeight } from './use-fill-height';
 
 // The height of one row at these tables' density; rows are measured once
 // painted, this is only the first guess.
@@ -33,23 +34,6 @@ interface VirtualTableProps<T> {
   footer?: ReactNode;
 }
 
-// The region fills the window below its top, so that the table scrolls in
-// it with its header kept in view, and the page itself does not scroll.
-function useFillHeight() {
-  const ref = useRef<HTMLDivElement>(null);
-  const [height, setHeight] = useState<number>(400);
-  useLayoutEffect(() => {
-    const fit = () => {
-      const top = ref.current?.getBoundingClientRect().top ?? 0;
-      setHeight(Math.max(200, window.innerHeight - top - 16));
-    };
-    fit();
-    window.addEventListener('resize', fit);
-    return () => window.removeEventListener('resize', fit);
-  }, []);
-  return { ref, height };
-}
-
 // A dense table that paints only the rows in view, so that a list of
 // thousands scrolls as smoothly as one of ten; the rows out of view are
 // padded with one empty row above and one below.
@@ -79,10 +63,10 @@ export function VirtualTable<T>({ label, rows, columns, rowKey, rowAttributes, e
         striped
         highlightOnHover
         stickyHeader
-        withTableBorder
-        fz="xs"
-        verticalSpacing={3}
-        horizontalSpacing="xs"
+       
+       
+       
+       
         style={{ whiteSpace: 'nowrap' }}
         aria-rowcount={rows.length + 1}
       >

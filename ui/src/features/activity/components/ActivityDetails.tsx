@@ -25,7 +25,7 @@ function Fields({ title, rows, note }: { title: string; rows: [string, ReactNode
           {note}
         </Text>
       ) : null}
-      <Table withTableBorder fz="xs" verticalSpacing={3} horizontalSpacing="xs" layout="fixed">
+      <Table layout="fixed">
         <Table.Tbody>
           {rows.map(([label, value]) => (
             <Table.Tr key={label}>

@@ -1,25 +1,12 @@
 import { Box, Table, Text, UnstyledButton } from '@mantine/core';
-import { useLayoutEffect, useRef, useState, type KeyboardEvent } from 'react';
+import type { KeyboardEvent } from 'react';
 import { useTranslation } from 'react-i18next';
 import type { ActivityLogRow } from '../api/get-activity-logs';
 import { formatTimestamp } from '../timestamps';
 import { Outcome, useActivityLabels } from './labels';
+import { useFillHeight } from '@/components/use-fill-height';
 
 const COLUMNS = 10;
-
-// The region fills the window below its top: the table scrolls in it with
-// its header in view, and the filters and the page controls stay put.
-function useFillHeight() {
-  const ref = useRef<HTMLDivElement>(null);
-  const [height, setHeight] = useState(400);
-  useLayoutEffect(() => {
-    const fit = () => setHeight(Math.max(200, window.innerHeight - (ref.current?.getBoundingClientRect().top ?? 0) - 16));
-    fit();
-    window.addEventListener('resize', fit);
-    return () => window.removeEventListener('resize', fit);
-  }, []);
-  return { ref, height };
-}
 
 // Up and down move between the rows' buttons, as in a list.
 function moveFocus(e: KeyboardEvent<HTMLButtonElement>) {
@@ -55,10 +42,10 @@ export function ActivityTable({ label, rows, empty, onOpen }: ActivityTableProps
         striped
         highlightOnHover
         stickyHeader
-        withTableBorder
-        fz="xs"
-        verticalSpacing={3}
-        horizontalSpacing="xs"
+       
+       
+       
+       
         style={{ whiteSpace: 'nowrap' }}
       >
         <Table.Thead>

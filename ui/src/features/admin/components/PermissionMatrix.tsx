@@ -35,7 +35,7 @@ export function PermissionMatrix({ label, catalogue, value, stored, mode, readOn
 
   return (
     <Box tabIndex={-1} role="region" aria-label={label} style={{ overflowX: 'auto' }}>
-      <Table withTableBorder withColumnBorders fz="xs" verticalSpacing={2} horizontalSpacing={6} style={{ whiteSpace: 'nowrap' }}>
+      <Table withColumnBorders verticalSpacing={2} horizontalSpacing={6} style={{ whiteSpace: 'nowrap' }}>
         <Table.Thead>
           <Table.Tr>
             <Table.Th>{t('admin.matrix.module')}</Table.Th>

@@ -68,7 +68,7 @@ export function RoleMembers({ role }: { role: { code: string; title: string } })
           {t('admin.roles.add')}
         </Button>
       </Group>
-      <Table striped withTableBorder fz="xs" verticalSpacing={2} horizontalSpacing="xs" maw={640}>
+      <Table striped verticalSpacing={2} maw={640}>
         <Table.Thead>
           <Table.Tr>
             <Table.Th>{t('admin.users.columns.code')}</Table.Th>

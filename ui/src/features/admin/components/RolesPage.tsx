@@ -242,7 +242,7 @@ function Overview({ catalogue }: { catalogue: PermissionCatalogue }) {
       </Text>
     );
   return (
-    <Table striped withTableBorder fz="xs" verticalSpacing={2} horizontalSpacing="xs">
+    <Table striped verticalSpacing={2}>
       <Table.Thead>
         <Table.Tr>
           <Table.Th>{t('admin.roles.role')}</Table.Th>

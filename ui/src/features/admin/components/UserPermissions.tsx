@@ -58,7 +58,7 @@ export function UserPermissions({ user }: { user: UserDetail }) {
             <Text size="xs" c="gray.7" mb={4}>
               {t('admin.effective.intro')}
             </Text>
-            <Table striped withTableBorder fz="xs" verticalSpacing={2} horizontalSpacing="xs" style={{ whiteSpace: 'nowrap' }} maw={640}>
+            <Table striped verticalSpacing={2} style={{ whiteSpace: 'nowrap' }} maw={640}>
               <Table.Thead>
                 <Table.Tr>
                   <Table.Th>{t('admin.matrix.module')}</Table.Th>

@@ -1,10 +1,9 @@
-import { Anchor, Box, Button, Group, Kbd, Loader, Table, Text, TextInput } from '@mantine/core';
-import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
-import { useEffect, useRef, useState } from 'react';
+import { Anchor, Box, Button, Group, Loader, Table, Text } from '@mantine/core';
 import { useTranslation } from 'react-i18next';
-import { Link, useSearchParams } from 'react-router';
+import { Link } from 'react-router';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
+import { SearchField, useAddressSearch } from '@/components/SearchField';
 import { paths } from '@/config/paths';
 import { usePermissions } from '@/lib/auth/use-session';
 import { useFirstRowMark } from '@/lib/perf/first-row-mark';
@@ -15,18 +14,10 @@ import { ADMIN_PERMISSIONS } from '../permissions';
 // service and is part of the address.
 export function UsersPage() {
   const { t } = useTranslation();
-  const [params, setParams] = useSearchParams();
-  const [typed, setTyped] = useState(params.get('search') ?? '');
-  const [search] = useDebouncedValue(typed.trim(), 300);
-  const input = useRef<HTMLInputElement>(null);
+  const { typed, setTyped, search } = useAddressSearch();
   const users = useUsers(search);
   const { can } = usePermissions();
   useFirstRowMark('users', users.data !== undefined);
-  useHotkeys([['/', () => input.current?.focus()]]);
-  useEffect(() => {
-    setParams(search ? { search } : {}, { replace: true });
-  }, [search, setParams]);
-
   const rows = users.data ?? [];
   return (
     <>
@@ -38,20 +29,12 @@ export function UsersPage() {
         ) : null}
       </PageHeader>
       <Group gap="sm" mb="xs" align="flex-end">
-        <TextInput
-          ref={input}
-          size="xs"
-          w={420}
-          type="search"
+        <SearchField
           label={t('admin.users.search')}
           placeholder={t('admin.users.searchPlaceholder')}
           value={typed}
-          onChange={(e) => setTyped(e.currentTarget.value)}
-          onKeyDown={(e) => {
-            if (e.key === 'Escape') setTyped('');
-          }}
-          rightSection={users.isFetching ? <Loader size={12} /> : <Kbd size="xs">/</Kbd>}
-          autoFocus
+          onChange={setTyped}
+          busy={users.isFetching}
         />
         {users.data ? (
           <Text size="xs" c="gray.7" role="status" data-testid="user-count">
@@ -63,7 +46,7 @@ export function UsersPage() {
       {users.isPending ? <Loader size="sm" aria-label={t('common.loading')} /> : null}
       {users.data ? (
         <Box tabIndex={0} role="region" aria-label={t('admin.users.title')} style={{ overflowX: 'auto' }}>
-          <Table striped highlightOnHover withTableBorder fz="xs" verticalSpacing={3} horizontalSpacing="xs" style={{ whiteSpace: 'nowrap' }}>
+          <Table striped highlightOnHover style={{ whiteSpace: 'nowrap' }}>
             <Table.Thead>
               <Table.Tr>
                 <Table.Th>{t('admin.users.columns.code')}</Table.Th>

@@ -1,10 +1,11 @@
-import { Anchor, Group, Kbd, Loader, Tabs, Text, TextInput } from '@mantine/core';
-import { useDebouncedValue, useHotkeys } from '@mantine/hooks';
-import { useDeferredValue, useEffect, useMemo, useRef, useState } from 'react';
+import { Anchor, Group, Loader, Tabs, Text } from '@mantine/core';
+import { useDebouncedValue } from '@mantine/hooks';
+import { useDeferredValue, useEffect, useMemo, useState } from 'react';
 import { useTranslation } from 'react-i18next';
 import { Link, useNavigate, useSearchParams } from 'react-router';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
+import { SearchField } from '@/components/SearchField';
 import { VirtualTable, type VirtualColumn } from '@/components/VirtualTable';
 import { paths } from '@/config/paths';
 import { useCustomers, type Customer } from '@/lib/api/get-customers';
@@ -118,8 +119,6 @@ export function CustomersPage() {
   // keystroke has been painted in the field.
   const search = useDeferredValue(typed.trim());
   const [kept] = useDebouncedValue(typed.trim(), 300);
-  const input = useRef<HTMLInputElement>(null);
-  useHotkeys([['/', () => input.current?.focus()]]);
 
   // Only a search that has settled goes into the address.
   useEffect(() => {
@@ -131,20 +130,11 @@ export function CustomersPage() {
     <>
       <PageHeader title={t('finance.customers.title')} />
       <Group gap="sm" mb="xs" align="flex-end">
-        <TextInput
-          ref={input}
-          size="xs"
-          w={420}
-          type="search"
+        <SearchField
           label={t('finance.customers.search')}
           placeholder={t('finance.customers.searchPlaceholder')}
           value={typed}
-          onChange={(e) => setTyped(e.currentTarget.value)}
-          onKeyDown={(e) => {
-            if (e.key === 'Escape') setTyped('');
-          }}
-          rightSection={<Kbd size="xs">/</Kbd>}
-          autoFocus
+          onChange={setTyped}
         />
         <Text size="xs" c="gray.7" pb={6}>
           {t('finance.customers.scope')}

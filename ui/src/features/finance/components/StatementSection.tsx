@@ -32,10 +32,10 @@ function InvoiceLines({ id, document, lines }: { id: string; document: string; l
     // statement stay where they are.
     <div id={id} tabIndex={0} role="region" aria-label={caption} style={{ width: 0, minWidth: '100%', overflowX: 'auto' }}>
       <Table
-        fz="xs"
+       
         verticalSpacing={2}
-        horizontalSpacing="xs"
-        withTableBorder
+       
+       
         bg="gray.0"
         captionSide="top"
         data-document={document}
@@ -183,10 +183,10 @@ export function StatementSection({ section, lines, open, toggle, rate }: Stateme
         </Text>
       </Group>
       <Table
-        fz="xs"
-        verticalSpacing={3}
+       
+       
         horizontalSpacing={6}
-        withTableBorder
+       
         highlightOnHover
         stickyHeader
         stickyHeaderOffset={SHELL_HEADER}

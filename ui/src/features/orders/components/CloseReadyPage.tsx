@@ -4,18 +4,18 @@ import { useTranslation } from 'react-i18next';
 import { ConfirmDialog } from '@/components/ConfirmDialog';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
+import { SearchField, useAddressSearch } from '@/components/SearchField';
 import { notifyError, notifySuccess } from '@/components/notify';
 import { useFirstRowMark } from '@/lib/perf/first-row-mark';
 import { BulkCloseError, useBulkClose } from '../api/bulk-close';
 import { useCloseReady } from '../api/get-close-ready';
-import { OrderSearchInput, useOrderSearch } from './OrderSearch';
 import { OrderTable, type OrderSelection } from './OrderTable';
 
 // Fully packed open orders, chosen and closed together after a confirmation
 // that says how many will close.
 export function CloseReadyPage() {
   const { t } = useTranslation();
-  const { typed, setTyped, search } = useOrderSearch();
+  const { typed, setTyped, search } = useAddressSearch();
   const orders = useCloseReady(search);
   const close = useBulkClose();
   const [chosen, setChosen] = useState<ReadonlySet<string>>(new Set());
@@ -63,7 +63,7 @@ export function CloseReadyPage() {
         </Button>
       </PageHeader>
       <Group gap="sm" mb="xs" align="flex-end">
-        <OrderSearchInput typed={typed} setTyped={setTyped} busy={orders.isFetching} />
+        <SearchField label={t('orders.search')} placeholder={t('orders.searchPlaceholder')} value={typed} onChange={setTyped} busy={orders.isFetching} />
         {orders.data ? (
           <Text size="xs" c="gray.7" role="status" data-testid="order-count">
             {t('closeReady.count', { count: rows.length, selected: selected.size })}

@@ -124,7 +124,7 @@ function ModelBlock({
         ) : null}
       </Group>
       <Box style={{ overflowX: 'auto' }}>
-        <Table withTableBorder withColumnBorders fz="xs" verticalSpacing={2} horizontalSpacing={6} style={{ whiteSpace: 'nowrap', width: 'auto' }}>
+        <Table withColumnBorders verticalSpacing={2} horizontalSpacing={6} style={{ whiteSpace: 'nowrap', width: 'auto' }}>
           <Table.Thead>
             <Table.Tr>
               <Table.Th>{t('entry.grid.color')}</Table.Th>

@@ -3,19 +3,19 @@ import { useCallback, useMemo } from 'react';
 import { useTranslation } from 'react-i18next';
 import { ErrorAlert } from '@/components/ErrorAlert';
 import { PageHeader } from '@/components/PageHeader';
+import { SearchField, useAddressSearch } from '@/components/SearchField';
 import { notifyError } from '@/components/notify';
 import { usePermissions } from '@/lib/auth/use-session';
 import { useFirstRowMark } from '@/lib/perf/first-row-mark';
 import { useExportOrders } from '../api/export-orders';
 import { useOrders, type OrderRow } from '../api/get-orders';
-import { OrderSearchInput, useOrderSearch } from './OrderSearch';
 import { OrderTable } from './OrderTable';
 
 export const EXPORT_PERMISSION = { module: 'order', action: 'export' } as const;
 
 export function OrdersListPage() {
   const { t } = useTranslation();
-  const { typed, setTyped, search } = useOrderSearch();
+  const { typed, setTyped, search } = useAddressSearch();
   const orders = useOrders(search);
   const exporter = useExportOrders();
   const { can } = usePermissions();
@@ -40,7 +40,7 @@ export function OrdersListPage() {
         ) : null}
       </PageHeader>
       <Group gap="sm" mb="xs" align="flex-end">
-        <OrderSearchInput typed={typed} setTyped={setTyped} busy={orders.isFetching} />
+        <SearchField label={t('orders.search')} placeholder={t('orders.searchPlaceholder')} value={typed} onChange={setTyped} busy={orders.isFetching} />
         {orders.data ? (
           <Text size="xs" c="gray.7" role="status" data-testid="order-count">
             {more ? t('orders.countSoFar', { count: rows.length }) : t('orders.count', { count: rows.length })}

@@ -1,9 +1,6 @@
-import type { adminTr } from './admin.tr';
-
-type Shape<T> = { [K in keyof T]: T[K] extends string ? string : Shape<T[K]> };
-
-// The administration pages' texts in English.
-export const adminEn: Shape<typeof adminTr> = {
+// The administration pages' texts in English (en.ts checks that they have
+// the Turkish keys).
+export const adminEn = {
   nothingFound: 'Nothing matches',
   users: {
     title: 'Users',
