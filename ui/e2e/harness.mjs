@@ -134,13 +134,32 @@ export async function pickOption(page, label, text) {
       )
       .then(() => true, () => false);
   // A list that renders again just as the key comes loses its highlight,
-  // and that Enter takes nothing; a user presses it again.
+  // and that Enter takes nothing; a user presses it again. The select's own
+  // keyboard position can also fall out of step with the highlight it shows
+  // (no option under Enter while the first one is lit); Down then puts it on
+  // the first option, as a user's Down would, and where the position was
+  // right after all, Up brings it back.
+  const firstLit = () =>
+    page.evaluate((input) => {
+      const list = input.getAttribute('aria-controls');
+      return list && document.getElementById(list)?.querySelector('[role="option"]')?.getAttribute('aria-selected') === 'true';
+    }, input);
   for (let attempt = 1; attempt <= 3; attempt++) {
+    if (attempt > 1) {
+      await box.press('ArrowDown');
+      if (!(await firstLit())) await box.press('ArrowUp');
+    }
     await highlighted();
     await box.press('Enter');
     if (await closed(3_000)) return;
   }
-  throw new Error(`${label}: Enter did not take the option naming "${text}"`);
+  // What the page looked like, for whoever reads the failed run.
+  const state = await page.evaluate((input) => {
+    const list = input.getAttribute('aria-controls');
+    return { value: input.value, focused: document.activeElement === input, list: list && document.getElementById(list)?.outerHTML.slice(0, 600) };
+  }, input);
+  await page.screenshot({ path: path.join(SHOTS, `pick-failed-${label}.png`) }).catch(() => {});
+  throw new Error(`${label}: Enter did not take the option naming "${text}": ${JSON.stringify(state)}`);
 }
 
 // The mails the Graph stand-in has taken so far, oldest first: each the
